@@ -1,0 +1,95 @@
+// One page request as the bridge decodes it, its arguments and its one reply.
+//
+// A BridgeRequest is built on the main thread by a transport decoder and then handed, with a
+// ReplySlot, to the command that serves it. The slot may be answered from any thread; the
+// first answer wins and every later one is ignored, so a request is answered at most once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "url/url.h"
+
+namespace quillora::bridge {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The arguments: a JSON value (normally an object keyed by argument name) or raw bytes.
+class BridgeBody {
+ public:
+  static BridgeBody from_json(nlohmann::json value);
+  static BridgeBody from_bytes(Bytes bytes);
+  BridgeBody();  // an empty JSON object
+
+  bool is_bytes() const { return json_ == nullptr; }
+  const nlohmann::json& json() const { return *json_; }  // REQUIRES: !is_bytes()
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<const nlohmann::json> json_;
+  Bytes bytes_;
+};
+
+struct BridgeRequest {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  url::Url page_url;
+  BridgeBody body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string invoke_key;
+
+  // The name argument errors use for this command: the operation for "plugin:" keys
+  // ("plugin:shell|open" -> "open"), the whole command otherwise.
+  std::string command_name() const;
+  // The value of an extra header, matched case-insensitively; empty when absent.
+  const std::string* header(std::string_view name) const;
+};
+
+// Exactly one per request.
+class BridgeReply {
+ public:
+  enum class Kind { kJson, kBytes, kError };
+
+  static BridgeReply ok_json(std::string json_text);
+  static BridgeReply ok_bytes(Bytes bytes);
+  static BridgeReply ok(const nlohmann::json& value);
+  static BridgeReply error_json(std::string json_text);
+  // An error value that is a JSON string holding `message`.
+  static BridgeReply error(std::string_view message);
+
+  Kind kind() const { return kind_; }
+  bool is_error() const { return kind_ == Kind::kError; }
+  const std::string& json_text() const { return json_; }  // kJson and kError
+  const Bytes& bytes() const { return bytes_; }           // kBytes
+
+ private:
+  Kind kind_ = Kind::kJson;
+  std::string json_;
+  Bytes bytes_;
+};
+
+// The one-shot reply slot of a request. Thread-safe.
+class ReplySlot {
+ public:
+  using Deliver = std::function<void(BridgeReply)>;
+  explicit ReplySlot(Deliver deliver) : deliver_(std::move(deliver)) {}
+
+  // Delivers the first reply; returns false (and drops `reply`) once the slot is used.
+  bool reply(BridgeReply reply);
+  bool answered() const;
+
+ private:
+  mutable std::mutex mutex_;
+  Deliver deliver_;  // empty once used
+};
+
+using Responder = std::shared_ptr<ReplySlot>;
+
+}  // namespace quillora::bridge

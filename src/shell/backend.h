@@ -1,0 +1,121 @@
+// The platform backend: the one seam between the shell and a windowing system + web engine.
+//
+// gtk/ implements it with GTK 3 + WebKitGTK 4.1, win/ with Win32 + WebView2. The shell (and
+// only the shell) talks to it. Unless a member says otherwise it must be called on the main
+// thread, the thread that called init().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/page_bridge.h"
+#include "common/result.h"
+#include "settings/app_settings.h"
+#include "shell/geometry.h"
+
+namespace quillora::shell {
+
+// Everything the backend needs to build one window and its web view.
+struct WindowSpec {
+  const settings::WindowSettings* window = nullptr;  // attributes, logical pixels
+  std::optional<settings::IconImage> icon;
+  // The web view.
+  std::string start_address;
+  std::optional<std::string> profile_folder;  // none: the engine's default location
+  std::string engine_flags;                   // launch flags for engines that take them
+  std::vector<std::string> document_scripts;  // top-level documents, before page scripts
+};
+
+enum class DragKind { kEnter, kOver, kDrop, kLeave };
+
+struct DragEvent {
+  DragKind kind = DragKind::kOver;
+  std::vector<std::string> paths;  // enter and drop
+  PhysicalPosition position;       // enter, over and drop; client-area coordinates
+};
+
+class NativeWindow;
+
+// Callbacks from a window to the shell, on the main thread.
+struct WindowEvents {
+  std::function<void(std::shared_ptr<bridge::PageConnection>, bridge::SchemeRequest&,
+                     bridge::SchemeResponder)>
+      scheme_request;
+  std::function<void(std::shared_ptr<bridge::PageConnection>, std::string message,
+                     std::string document_url)>
+      message;
+  std::function<void(NativeWindow&, const DragEvent&)> drag;
+  std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;
+  // After this the window object is gone.
+  std::function<void(NativeWindow&)> destroyed;
+};
+
+// A native window with its one web view. Owned by the backend until destroyed.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual const std::string& label() const = 0;
+  virtual std::shared_ptr<bridge::PageConnection> page() = 0;
+
+  virtual std::string title() const = 0;
+  virtual PhysicalPosition inner_position() const = 0;
+  virtual PhysicalPosition outer_position() const = 0;
+  virtual PhysicalSize inner_size() const = 0;
+  virtual PhysicalSize outer_size() const = 0;
+  virtual double scale_factor() const = 0;
+  virtual bool dark_theme() const = 0;
+  virtual std::optional<Monitor> current_monitor() const = 0;
+  // The web view's position within the window's client area, and its size.
+  virtual PhysicalPosition webview_position() const = 0;
+  virtual PhysicalSize webview_size() const = 0;
+
+  virtual bool is_closable() const = 0;
+  virtual bool is_decorated() const = 0;
+  virtual bool is_enabled() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  virtual bool is_maximizable() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_minimizable() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_resizable() const = 0;
+  virtual bool is_visible() const = 0;
+
+  virtual void toggle_maximize() = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Creates the event loop on the calling thread. Fails when that is not the process's main
+  // thread ("the event loop must be created on the main thread") or when there is no display.
+  virtual Result<void> init() = 0;
+
+  // What the bridge needs to know about this platform's transports.
+  virtual bridge::SchemeForm scheme_form() const = 0;
+  virtual std::string message_channel_script() const = 0;
+
+  virtual Result<NativeWindow*> create_window(const WindowSpec& spec, WindowEvents events) = 0;
+
+  // Runs the loop; `on_ready` runs once when it is ready. Returns the exit status once the loop
+  // has ended (after exit() or a quit request).
+  virtual int run(std::function<void()> on_ready) = 0;
+  // Asks the loop to end with `status`.
+  virtual void exit(int status) = 0;
+  // Thread-safe: runs `task` on the main thread, inside the loop.
+  virtual void post_to_main(std::function<void()> task) = 0;
+
+  virtual std::vector<Monitor> monitors() const = 0;
+  virtual std::optional<Monitor> primary_monitor() const = 0;
+  virtual std::optional<Monitor> monitor_from_point(PhysicalPosition point) const = 0;
+  virtual PhysicalPosition cursor_position() const = 0;
+};
+
+// The backend of the platform this program is built for.
+std::unique_ptr<Backend> make_platform_backend();
+
+}  // namespace quillora::shell

@@ -1,0 +1,47 @@
+// ShellContext: the running shell as its families, features and window creation see it.
+//
+// There is one, created by run_shell() on the main thread; it lives until the process ends.
+// REQUIRES: main thread, except where a member says it is thread-safe.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "bridge/page_bridge.h"
+#include "settings/app_settings.h"
+#include "shell/backend.h"
+#include "shell/worker_pool.h"
+
+namespace quillora::shell {
+
+class ShellContext {
+ public:
+  virtual ~ShellContext() = default;
+
+  virtual const settings::AppSettings& settings() const = 0;
+  virtual Backend& backend() = 0;
+  virtual WorkerPool& workers() = 0;
+  // Thread-safe.
+  virtual void post_to_main(std::function<void()> task) = 0;
+
+  // Creates a window and its web view. The shell adds its document scripts (the bridge
+  // bootstrap, then each feature's script) after those in `spec`, and routes the window's
+  // bridge traffic, drops and menu events.
+  virtual Result<NativeWindow*> create_window(WindowSpec spec) = 0;
+  virtual NativeWindow* window(std::string_view label) = 0;
+  virtual std::vector<NativeWindow*> windows() = 0;
+
+  // Sends an event to the pages: to every web view when `target` is empty, else to the
+  // window or web view with that label. `payload_json` is a JSON text.
+  virtual void emit_event(std::string_view event, std::string_view payload_json,
+                          std::string_view target) = 0;
+};
+
+// Called for each window of the settings marked for creation at start, in order, once the
+// event loop is ready. An error ends start-up ("Failed to setup app: <error>").
+using WindowCreator =
+    std::function<Result<void>(const settings::WindowSettings&, ShellContext&)>;
+
+}  // namespace quillora::shell
