@@ -9,6 +9,9 @@
 
 namespace quillora::platform {
 
+// The separator this platform puts between path components.
+extern const char kPathSeparator;
+
 // The per-user local application data folder: $XDG_DATA_HOME, else ~/.local/share;
 // LocalAppData on Windows.
 std::optional<std::string> local_data_folder();

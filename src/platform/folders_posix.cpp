@@ -6,6 +6,8 @@
 #include "platform/folders.h"
 
 namespace quillora::platform {
+
+const char kPathSeparator = '/';
 namespace {
 
 std::optional<std::string> home_folder() {

@@ -16,6 +16,19 @@
 
 namespace quillora::shell {
 
+// Points where families plug into the shell's event flow. Each is optional; families set
+// them while they are registered. All run on the main thread.
+struct ShellHooks {
+  // Delivers an event to the pages (see ShellContext::emit_event).
+  std::function<void(std::string_view event, std::string_view payload_json,
+                     std::string_view target)>
+      emit_event;
+  std::function<void(NativeWindow&, const DragEvent&)> drag;
+  std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;
+  // Called just before a window is forgotten (its resources can be released).
+  std::function<void(NativeWindow&)> window_destroyed;
+};
+
 class ShellContext {
  public:
   virtual ~ShellContext() = default;
@@ -37,11 +50,12 @@ class ShellContext {
   // window or web view with that label. `payload_json` is a JSON text.
   virtual void emit_event(std::string_view event, std::string_view payload_json,
                           std::string_view target) = 0;
+
+  virtual ShellHooks& hooks() = 0;
 };
 
 // Called for each window of the settings marked for creation at start, in order, once the
 // event loop is ready. An error ends start-up ("Failed to setup app: <error>").
-using WindowCreator =
-    std::function<Result<void>(const settings::WindowSettings&, ShellContext&)>;
+using WindowCreator = std::function<Result<void>(const settings::WindowSettings&, ShellContext&)>;
 
 }  // namespace quillora::shell

@@ -1,0 +1,189 @@
+#include "shell/gtk/backend_gtk.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "shell/gtk/scheme_gtk.h"
+#include "shell/gtk/window_gtk.h"
+
+namespace quillora::shell {
+
+std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
+
+namespace gtk {
+namespace {
+
+// The platform's message channel: one string to the native side. The handler's postMessage is
+// bound now, at document start, so later page scripts cannot intercept what is posted.
+constexpr const char* kMessageChannelScript =
+    "(function (h) { var post = h.postMessage.bind(h); "
+    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function (s) "
+    "{ post(s); } }) }); })(window.webkit.messageHandlers.ipc);";
+
+gboolean run_task(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+GtkBackend::GtkBackend() = default;
+
+GtkBackend::~GtkBackend() {
+  for (auto& [folder, context] : contexts_) g_object_unref(context);
+}
+
+Result<void> GtkBackend::init() {
+  if (syscall(SYS_gettid) != getpid()) {
+    return make_error("the event loop must be created on the main thread");
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return make_error(std::string("cannot open a display (DISPLAY=") +
+                      (display != nullptr ? display : "") + "): GTK could not be initialised");
+  }
+  return {};
+}
+
+std::string GtkBackend::message_channel_script() const { return kMessageChannelScript; }
+
+WebKitWebContext* GtkBackend::context_for(const std::optional<std::string>& profile_folder) {
+  std::string key = profile_folder.value_or("");
+  if (auto it = contexts_.find(key); it != contexts_.end()) return it->second;
+
+  WebKitWebContext* context = nullptr;
+  if (profile_folder) {
+    // Everything the engine keeps lives inside the profile folder; cookies need their own
+    // persistent store, or they would last only as long as the process.
+    std::string cache = *profile_folder + "/cache";
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", profile_folder->c_str(),
+                                        "base-cache-directory", cache.c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(data);
+    std::string cookies = *profile_folder + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    g_object_unref(data);
+  } else {
+    context = webkit_web_context_new();
+  }
+  register_bridge_scheme(context, this);
+  contexts_.emplace(key, context);
+  return context;
+}
+
+Result<NativeWindow*> GtkBackend::create_window(const WindowSpec& spec, WindowEvents events) {
+  auto window = std::make_unique<GtkNativeWindow>(*this, spec, std::move(events),
+                                                  context_for(spec.profile_folder));
+  GtkNativeWindow* raw = window.get();
+  windows_.emplace(raw, std::move(window));
+  raw->show_and_load(spec);
+  return static_cast<NativeWindow*>(raw);
+}
+
+void GtkBackend::forget_window(GtkNativeWindow* window) { windows_.erase(window); }
+
+GtkNativeWindow* GtkBackend::window_for_webview(WebKitWebView* webview) const {
+  for (const auto& [raw, window] : windows_) {
+    if (window->webview() == webview) return raw;
+  }
+  return nullptr;
+}
+
+int GtkBackend::run(std::function<void()> on_ready) {
+  on_ready_ = std::move(on_ready);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer self) -> gboolean {
+        auto* backend = static_cast<GtkBackend*>(self);
+        if (!backend->exit_requested_) backend->on_ready_();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  in_loop_ = true;
+  if (!exit_requested_) gtk_main();
+  in_loop_ = false;
+  // The final exit event: the remaining windows and their web views are released.
+  while (!windows_.empty()) windows_.begin()->second->destroy();
+  return exit_status_;
+}
+
+void GtkBackend::exit(int status) {
+  if (exit_requested_) return;  // the first request decides the status
+  exit_requested_ = true;
+  exit_status_ = status;
+  if (in_loop_ && gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkBackend::post_to_main(std::function<void()> task) {
+  // g_idle_add_full is thread-safe; the task is deleted even if the loop never runs it.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
+                  delete_task);
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  int scale = gdk_monitor_get_scale_factor(monitor);
+  Monitor described;
+  const char* model = gdk_monitor_get_model(monitor);
+  described.name = model != nullptr ? model : "";
+  described.position = {area.x * scale, area.y * scale};
+  described.size = {static_cast<std::uint32_t>(area.width * scale),
+                    static_cast<std::uint32_t>(area.height * scale)};
+  described.scale_factor = scale;
+  return described;
+}
+
+std::vector<Monitor> GtkBackend::monitors() const {
+  std::vector<Monitor> all;
+  GdkDisplay* display = gdk_display_get_default();
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    all.push_back(describe_monitor(gdk_display_get_monitor(display, i)));
+  }
+  return all;
+}
+
+std::optional<Monitor> GtkBackend::primary_monitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);  // X servers without a primary output
+  }
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+std::optional<Monitor> GtkBackend::monitor_from_point(PhysicalPosition point) const {
+  for (const auto& monitor : monitors()) {
+    if (point.x >= monitor.position.x && point.y >= monitor.position.y &&
+        point.x < monitor.position.x + static_cast<std::int32_t>(monitor.size.width) &&
+        point.y < monitor.position.y + static_cast<std::int32_t>(monitor.size.height)) {
+      return monitor;
+    }
+  }
+  return std::nullopt;
+}
+
+PhysicalPosition GtkBackend::cursor_position() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return {};
+  GdkScreen* screen = nullptr;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, &screen, &x, &y);
+  int scale = 1;
+  if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y)) {
+    scale = gdk_monitor_get_scale_factor(monitor);
+  }
+  return {x * scale, y * scale};
+}
+
+}  // namespace gtk
+}  // namespace quillora::shell

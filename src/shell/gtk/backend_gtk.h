@@ -1,0 +1,52 @@
+// The GTK 3 + WebKitGTK 4.1 backend. Internal to src/shell/gtk.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/backend.h"
+
+namespace quillora::shell::gtk {
+
+class GtkNativeWindow;
+
+class GtkBackend final : public Backend {
+ public:
+  GtkBackend();
+  ~GtkBackend() override;
+
+  Result<void> init() override;
+  bridge::SchemeForm scheme_form() const override { return bridge::SchemeForm::kCustomScheme; }
+  std::string message_channel_script() const override;
+  Result<NativeWindow*> create_window(const WindowSpec& spec, WindowEvents events) override;
+  int run(std::function<void()> on_ready) override;
+  void exit(int status) override;
+  void post_to_main(std::function<void()> task) override;
+  std::vector<Monitor> monitors() const override;
+  std::optional<Monitor> primary_monitor() const override;
+  std::optional<Monitor> monitor_from_point(PhysicalPosition point) const override;
+  PhysicalPosition cursor_position() const override;
+
+  // Called by a window once GTK has destroyed it; frees it.
+  void forget_window(GtkNativeWindow* window);
+  GtkNativeWindow* window_for_webview(WebKitWebView* webview) const;
+
+ private:
+  WebKitWebContext* context_for(const std::optional<std::string>& profile_folder);
+
+  // One engine context per profile folder ("" for the engine's default location).
+  std::map<std::string, WebKitWebContext*> contexts_;
+  std::map<GtkNativeWindow*, std::unique_ptr<GtkNativeWindow>> windows_;
+  std::function<void()> on_ready_;
+  bool exit_requested_ = false;
+  int exit_status_ = 0;
+  bool in_loop_ = false;
+};
+
+// Converts a GdkMonitor to the shell's description, in physical pixels.
+Monitor describe_monitor(GdkMonitor* monitor);
+
+}  // namespace quillora::shell::gtk

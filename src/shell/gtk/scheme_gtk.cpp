@@ -1,0 +1,149 @@
+#include "shell/gtk/scheme_gtk.h"
+
+#include <libsoup/soup.h>
+
+#include <string>
+
+#include "bridge/page_bridge.h"
+#include "shell/gtk/backend_gtk.h"
+#include "shell/gtk/window_gtk.h"
+
+namespace quillora::shell::gtk {
+namespace {
+
+constexpr const char* kScheme = "ipc";
+
+class GtkSchemeRequest final : public bridge::SchemeRequest {
+ public:
+  explicit GtkSchemeRequest(WebKitURISchemeRequest* request) : request_(request) {}
+
+  std::string method() const override {
+    const gchar* method = webkit_uri_scheme_request_get_http_method(request_);
+    return method != nullptr ? method : "GET";
+  }
+
+  std::string path() const override {
+    // The address is ipc://localhost/<percent-encoded command>; the path starts at the first
+    // "/" after the authority.
+    std::string uri = webkit_uri_scheme_request_get_uri(request_);
+    auto authority = uri.find("://");
+    if (authority == std::string::npos) return "/";
+    auto slash = uri.find('/', authority + 3);
+    if (slash == std::string::npos) return "/";
+    auto end = uri.find_first_of("?#", slash);
+    return uri.substr(slash, end == std::string::npos ? std::string::npos : end - slash);
+  }
+
+  std::optional<std::string> header(std::string_view name) const override {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_);
+    if (headers == nullptr) return std::nullopt;
+    const char* value = soup_message_headers_get_list(headers, std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::vector<std::pair<std::string, std::string>> headers() const override {
+    std::vector<std::pair<std::string, std::string>> all;
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_);
+    if (headers == nullptr) return all;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) all.emplace_back(name, value);
+    return all;
+  }
+
+  bridge::Bytes body() override {
+    bridge::Bytes bytes;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request_);
+    if (stream == nullptr) return bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+      gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+      if (n <= 0) break;
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    g_object_unref(stream);
+    return bytes;
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+};
+
+// Owns one reference to a request until it is answered. A request the bridge drops without an
+// answer stays pending: it is parked with its window instead of being released, because
+// releasing it would fail the page's request.
+struct PendingRequest {
+  WebKitURISchemeRequest* request;
+  std::weak_ptr<GtkPage> page;
+  GtkBackend* backend;
+  bool answered = false;
+
+  ~PendingRequest() {
+    if (answered) return;
+    if (!page.expired() && page.lock()->alive()) {
+      if (auto* window =
+              backend->window_for_webview(webkit_uri_scheme_request_get_web_view(request))) {
+        window->park_request(request);
+        return;
+      }
+    }
+    g_object_unref(request);
+  }
+};
+
+void respond(PendingRequest& pending, bridge::SchemeResponse response) {
+  pending.answered = true;
+  WebKitURISchemeRequest* request = pending.request;
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    // The engine takes the content type from its own field, not from the header list.
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+      webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+    }
+  }
+  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+  g_object_unref(request);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* backend = static_cast<GtkBackend*>(data);
+  GtkNativeWindow* window =
+      backend->window_for_webview(webkit_uri_scheme_request_get_web_view(request));
+  if (window == nullptr || !window->events().scheme_request) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
+                                        "failed to acquire webview reference");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto pending = std::make_shared<PendingRequest>(PendingRequest{
+      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), window->gtk_page(), backend});
+  GtkSchemeRequest view(request);
+  window->events().scheme_request(window->page(), view, [pending](bridge::SchemeResponse response) {
+    if (!pending->answered) respond(*pending, std::move(response));
+  });
+}
+
+}  // namespace
+
+void register_bridge_scheme(WebKitWebContext* context, GtkBackend* backend) {
+  webkit_web_context_register_uri_scheme(context, kScheme, on_request, backend, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+}
+
+}  // namespace quillora::shell::gtk

@@ -1,0 +1,252 @@
+#include "shell/gtk/window_gtk.h"
+
+#include <cstring>
+
+#include "shell/gtk/backend_gtk.h"
+#include "shell/gtk/drop_gtk.h"
+
+namespace quillora::shell::gtk {
+namespace {
+
+// A bridge request parked without an answer costs a little memory; a page that keeps sending
+// them cannot make the list grow without bound.
+constexpr std::size_t kMaxParkedRequests = 256;
+
+WebKitSettings* make_engine_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  // No inspector: neither a shortcut nor a context-menu entry opens developer tools.
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // Horizontal swipes do not go back or forward.
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+void GtkPage::evaluate_script(const std::string& script) {
+  if (webview_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(webview_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, WindowEvents events,
+                                 WebKitWebContext* context)
+    : backend_(backend), label_(spec.window->label), events_(std::move(events)) {
+  const settings::WindowSettings& ws = *spec.window;
+  maximizable_ = ws.maximizable;
+  minimizable_ = ws.minimizable;
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, ws.title.c_str());
+  // GTK sizes are logical pixels; the display's scale factor turns them into physical ones.
+  gtk_window_set_default_size(window, static_cast<int>(ws.width), static_cast<int>(ws.height));
+  gtk_window_set_resizable(window, ws.resizable);
+  gtk_window_set_decorated(window, ws.decorated);
+  gtk_window_set_deletable(window, ws.closable);
+  gtk_window_set_keep_above(window, ws.topmost);
+  gtk_window_set_keep_below(window, ws.bottommost);
+  gtk_window_set_skip_taskbar_hint(window, ws.hidden_from_taskbar);
+  gtk_window_set_position(window, ws.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  if (ws.x && ws.y) gtk_window_move(window, static_cast<int>(*ws.x), static_cast<int>(*ws.y));
+  if (spec.icon && spec.icon->width > 0 && spec.icon->height > 0) {
+    // The pixels are static data of the executable; the pixbuf only refers to them.
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(
+        spec.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon->width),
+        static_cast<int>(spec.icon->height), static_cast<int>(spec.icon->width * 4), nullptr,
+        nullptr);
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+
+  content_manager_ = webkit_user_content_manager_new();
+  for (const auto& script : spec.document_scripts) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  g_signal_connect(content_manager_, "script-message-received::ipc", G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler(content_manager_, "ipc");
+
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitSettings* engine_settings = make_engine_settings();
+  webview_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_manager_,
+      "website-policies", policies, "settings", engine_settings, nullptr));
+  g_object_unref(policies);
+  g_object_unref(engine_settings);
+  if (ws.transparent) {
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(webview_, &clear);
+  }
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
+  page_ = std::make_shared<GtkPage>(label_, webview_);
+  if (ws.accepts_file_drops) drops_ = install_drop_handling(*this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+GtkNativeWindow::~GtkNativeWindow() {
+  for (auto* request : parked_) g_object_unref(request);
+  if (content_manager_ != nullptr) g_object_unref(content_manager_);
+}
+
+void GtkNativeWindow::show_and_load(const WindowSpec& spec) {
+  const settings::WindowSettings& ws = *spec.window;
+  GtkWindow* window = GTK_WINDOW(window_);
+  if (ws.maximized) gtk_window_maximize(window);
+  if (ws.fullscreen) gtk_window_fullscreen(window);
+  webkit_web_view_load_uri(webview_, spec.start_address.c_str());
+  if (ws.visible) {
+    gtk_widget_show_all(window_);
+    if (ws.focused) {
+      gtk_window_present(window);
+      gtk_widget_grab_focus(GTK_WIDGET(webview_));
+    }
+  }
+}
+
+void GtkNativeWindow::destroy() { gtk_widget_destroy(window_); }
+
+void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  if (self->drops_) remove_drop_handling(*self->drops_);
+  self->page_->detach();
+  self->webview_ = nullptr;
+  if (self->events_.destroyed) self->events_.destroyed(*self);
+  self->backend_.forget_window(self);  // deletes self
+}
+
+void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                 gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  if (self->webview_ == nullptr || !self->events_.message) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  // Only strings travel this channel; anything else is not a bridge message.
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  const gchar* address = webkit_web_view_get_uri(self->webview_);
+  std::string message(text != nullptr ? text : "");
+  g_free(text);
+  self->events_.message(self->page_, std::move(message), address != nullptr ? address : "");
+}
+
+void GtkNativeWindow::park_request(WebKitURISchemeRequest* request) {
+  if (parked_.size() >= kMaxParkedRequests) {
+    g_object_unref(parked_.front());
+    parked_.erase(parked_.begin());
+  }
+  parked_.push_back(request);
+}
+
+std::shared_ptr<bridge::PageConnection> GtkNativeWindow::page() { return page_; }
+
+int GtkNativeWindow::scale() const { return gtk_widget_get_scale_factor(window_); }
+
+std::string GtkNativeWindow::title() const {
+  const gchar* title = gtk_window_get_title(GTK_WINDOW(window_));
+  return title != nullptr ? title : "";
+}
+
+PhysicalPosition GtkNativeWindow::inner_position() const {
+  int x = 0, y = 0;
+  if (GdkWindow* gdk = gtk_widget_get_window(window_)) gdk_window_get_origin(gdk, &x, &y);
+  return {x * scale(), y * scale()};
+}
+
+PhysicalPosition GtkNativeWindow::outer_position() const {
+  GdkRectangle frame{};
+  if (GdkWindow* gdk = gtk_widget_get_window(window_)) gdk_window_get_frame_extents(gdk, &frame);
+  return {frame.x * scale(), frame.y * scale()};
+}
+
+PhysicalSize GtkNativeWindow::inner_size() const {
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  return {static_cast<std::uint32_t>(width * scale()),
+          static_cast<std::uint32_t>(height * scale())};
+}
+
+PhysicalSize GtkNativeWindow::outer_size() const {
+  GdkRectangle frame{};
+  if (GdkWindow* gdk = gtk_widget_get_window(window_)) {
+    gdk_window_get_frame_extents(gdk, &frame);
+  } else {
+    gtk_window_get_size(GTK_WINDOW(window_), &frame.width, &frame.height);
+  }
+  return {static_cast<std::uint32_t>(frame.width * scale()),
+          static_cast<std::uint32_t>(frame.height * scale())};
+}
+
+double GtkNativeWindow::scale_factor() const { return scale(); }
+
+bool GtkNativeWindow::dark_theme() const {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean prefer_dark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &theme, nullptr);
+  bool dark = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark")) ||
+              (theme != nullptr && g_str_has_suffix(theme, ":dark"));
+  g_free(theme);
+  return dark;
+}
+
+std::optional<Monitor> GtkNativeWindow::current_monitor() const {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_display_get_default(), gdk);
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+PhysicalPosition GtkNativeWindow::webview_position() const {
+  if (webview_ == nullptr) return {};
+  GtkAllocation area;
+  gtk_widget_get_allocation(GTK_WIDGET(webview_), &area);
+  return {area.x * scale(), area.y * scale()};
+}
+
+PhysicalSize GtkNativeWindow::webview_size() const {
+  if (webview_ == nullptr) return {};
+  GtkAllocation area;
+  gtk_widget_get_allocation(GTK_WIDGET(webview_), &area);
+  return {static_cast<std::uint32_t>(area.width * scale()),
+          static_cast<std::uint32_t>(area.height * scale())};
+}
+
+bool GtkNativeWindow::is_closable() const { return gtk_window_get_deletable(GTK_WINDOW(window_)); }
+bool GtkNativeWindow::is_decorated() const { return gtk_window_get_decorated(GTK_WINDOW(window_)); }
+bool GtkNativeWindow::is_enabled() const { return gtk_widget_is_sensitive(window_); }
+bool GtkNativeWindow::is_focused() const { return gtk_window_is_active(GTK_WINDOW(window_)); }
+
+static GdkWindowState window_state(GtkWidget* window) {
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  return gdk != nullptr ? gdk_window_get_state(gdk) : static_cast<GdkWindowState>(0);
+}
+
+bool GtkNativeWindow::is_fullscreen() const {
+  return (window_state(window_) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+// GTK has no separate maximize switch: a window that cannot be resized cannot be maximized.
+bool GtkNativeWindow::is_maximizable() const { return maximizable_ && is_resizable(); }
+bool GtkNativeWindow::is_maximized() const { return gtk_window_is_maximized(GTK_WINDOW(window_)); }
+bool GtkNativeWindow::is_minimizable() const { return minimizable_; }
+bool GtkNativeWindow::is_minimized() const {
+  return (window_state(window_) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+bool GtkNativeWindow::is_resizable() const { return gtk_window_get_resizable(GTK_WINDOW(window_)); }
+bool GtkNativeWindow::is_visible() const { return gtk_widget_get_visible(window_); }
+
+void GtkNativeWindow::toggle_maximize() {
+  if (is_maximized()) {
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  } else {
+    gtk_window_maximize(GTK_WINDOW(window_));
+  }
+}
+
+}  // namespace quillora::shell::gtk

@@ -1,0 +1,98 @@
+// GtkNativeWindow: one GtkWindow whose whole client area is one WebKitWebView.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/backend.h"
+
+namespace quillora::shell::gtk {
+
+class GtkBackend;
+class GtkPage;
+struct DropState;
+
+class GtkNativeWindow final : public NativeWindow {
+ public:
+  GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, WindowEvents events,
+                  WebKitWebContext* context);
+  ~GtkNativeWindow() override;
+
+  // Shows the window as its settings say and navigates the web view to the start address.
+  void show_and_load(const WindowSpec& spec);
+  // Destroys the GTK window (which then reports itself destroyed and is freed).
+  void destroy();
+
+  WebKitWebView* webview() const { return webview_; }
+  GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
+  WindowEvents& events() { return events_; }
+  std::shared_ptr<GtkPage> gtk_page() const { return page_; }
+  // Keeps a bridge request that is deliberately never answered until the window goes away.
+  void park_request(WebKitURISchemeRequest* request);
+
+  // NativeWindow
+  const std::string& label() const override { return label_; }
+  std::shared_ptr<bridge::PageConnection> page() override;
+  std::string title() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  double scale_factor() const override;
+  bool dark_theme() const override;
+  std::optional<Monitor> current_monitor() const override;
+  PhysicalPosition webview_position() const override;
+  PhysicalSize webview_size() const override;
+  bool is_closable() const override;
+  bool is_decorated() const override;
+  bool is_enabled() const override;
+  bool is_focused() const override;
+  bool is_fullscreen() const override;
+  bool is_maximizable() const override;
+  bool is_maximized() const override;
+  bool is_minimizable() const override;
+  bool is_minimized() const override;
+  bool is_resizable() const override;
+  bool is_visible() const override;
+  void toggle_maximize() override;
+
+ private:
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                         gpointer self);
+  int scale() const;
+
+  GtkBackend& backend_;
+  std::string label_;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
+  WindowEvents events_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* webview_ = nullptr;
+  WebKitUserContentManager* content_manager_ = nullptr;
+  std::shared_ptr<GtkPage> page_;
+  std::vector<WebKitURISchemeRequest*> parked_;
+  std::unique_ptr<DropState> drops_;
+};
+
+// The bridge's view of a window's web view. Outlives the window when the bridge still holds
+// it; alive() then says false.
+class GtkPage final : public bridge::PageConnection {
+ public:
+  GtkPage(std::string label, WebKitWebView* webview)
+      : label_(std::move(label)), webview_(webview) {}
+  const std::string& window_label() const override { return label_; }
+  const std::string& webview_label() const override { return label_; }
+  bool alive() const override { return webview_ != nullptr; }
+  void evaluate_script(const std::string& script) override;
+  void detach() { webview_ = nullptr; }
+
+ private:
+  std::string label_;
+  WebKitWebView* webview_;
+};
+
+}  // namespace quillora::shell::gtk

@@ -1,0 +1,22 @@
+#include "window/window.h"
+
+namespace quillora::window {
+
+Result<void> create_window(const settings::WindowSettings& window, shell::ShellContext& shell) {
+  const settings::AppSettings& settings = shell.settings();
+  auto address = resolve_start_address(window.content_path, settings);
+  if (!address) return make_error(address.error());
+
+  shell::WindowSpec spec;
+  spec.window = &window;
+  spec.icon = settings.window_icon;
+  spec.start_address = std::move(*address);
+  if (!window.private_browsing) spec.profile_folder = profile_folder(settings.identifier);
+  spec.engine_flags = engine_launch_flags(window);
+
+  auto created = shell.create_window(std::move(spec));
+  if (!created) return make_error(created.error());
+  return {};
+}
+
+}  // namespace quillora::window
