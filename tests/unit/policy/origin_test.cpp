@@ -1,0 +1,68 @@
+#include "policy/origin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillora::policy {
+namespace {
+
+url::Url parse(std::string_view text) {
+  std::optional<url::Url> parsed = url::Url::parse(text);
+  if (!parsed) throw std::runtime_error("test address does not parse: " + std::string(text));
+  return *parsed;
+}
+
+struct OriginCase {
+  std::string_view main_address;  // "" for none
+  std::vector<std::string> application_schemes;
+  std::string_view page;
+  bool local;
+};
+
+TEST(PolicyOrigin, Classification) {
+  const std::string_view start = "https://quillora.app/?utm_medium=desktop";
+  const OriginCase cases[] = {
+      {start, {}, "https://quillora.app/", true},
+      {start, {}, "https://quillora.app:443/deep/path?q#f", true},
+      {start, {}, "https://a:b@quillora.app/", true},
+      {start, {}, "https://quillora.app:444/", false},
+      {start, {}, "http://quillora.app/", false},
+      {start, {}, "https://quillora.app.evil.example/", false},
+      {start, {}, "http://asset.localhost:1/", true},
+      {start, {}, "https://asset.localhost/", false},
+      {start, {}, "http://asset.localhost.evil.example/", false},
+      {start, {}, "http://ipc.localhost/", false},
+      {start, {}, "about:blank", false},
+      // A development server on its port: only that port is the application's.
+      {"http://localhost:1420/", {}, "http://localhost:1420/src/main.js", true},
+      {"http://localhost:1420/", {}, "http://localhost/", false},
+      {"http://localhost:1420/", {}, "https://quillora.app/", false},
+      // A main address that is not a web address leaves only the asset address.
+      {"", {}, "http://asset.localhost/", true},
+      {"", {}, "http://asset.localhost:8080/", true},
+      {"file:///opt/quillora/index.html", {}, "file:///opt/quillora/index.html", false},
+      // Custom schemes of the application, reached through http://<scheme>.<host>/.
+      {start, {"app"}, "http://app.localhost/", true},
+      {start, {"app"}, "http://app/", true},
+      {start, {"app"}, "https://app.localhost/", false},
+      {start, {"app"}, "http://apps.localhost/", false},
+  };
+  for (const OriginCase& c : cases) {
+    const std::optional<url::Url> main =
+        c.main_address.empty() ? std::nullopt : std::optional(parse(c.main_address));
+    PolicyContext context = PolicyContext::for_main_address(main);
+    context.application_schemes = c.application_schemes;
+    const url::Url page = parse(c.page);
+    const RequestOrigin origin = classify_origin(page, context);
+    if (c.local) {
+      EXPECT_EQ(origin, RequestOrigin(LocalOrigin{})) << c.page << " under " << c.main_address;
+    } else {
+      // A remote origin carries the whole page address.
+      EXPECT_EQ(origin, RequestOrigin(RemoteOrigin{page})) << c.page << " under " << c.main_address;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillora::policy
