@@ -26,3 +26,21 @@ function(quillora_add_test name)
     QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
 endfunction()
+
+# quillora_build_constants(<target> START_URL <address> [DEVELOPMENT])
+# Compiles the settings' build constants into <target> with this start address and flag.
+# The start addresses and the development flag reach the code only through here.
+function(quillora_build_constants target)
+  cmake_parse_arguments(arg "DEVELOPMENT" "START_URL" "" ${ARGN})
+  if(arg_DEVELOPMENT)
+    set(development 1)
+  else()
+    set(development 0)
+  endif()
+  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/settings/build_constants.cpp")
+  target_compile_definitions(${target} PRIVATE
+    QUILLORA_VERSION="${PROJECT_VERSION}"
+    QUILLORA_START_URL="${arg_START_URL}"
+    QUILLORA_DEV_SERVER_URL="${QUILLORA_DEV_SERVER_URL}"
+    QUILLORA_DEVELOPMENT=${development})
+endfunction()

@@ -46,7 +46,7 @@ std::optional<settings::AppSettings> build_settings_on_thread() {
 void run() {
   auto record = shell::StartupRecord::with_defaults();
   record.register_feature(open::make_external_open_feature());
-  record.set_command_handler(bridge::CommandTable::handler());
+  record.set_command_handler(bridge::CommandTable::application().handler());
 
   auto settings = build_settings_on_thread();
   if (!settings) {

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,9 +86,17 @@ class PageBridge {
   std::unique_ptr<CommandFamily> make_data_channel_family();
 
  private:
+  // The common processing of both transports: policy, dispatch, and exactly one reply
+  // through `deliver`.
+  void process(std::shared_ptr<PageConnection> page, BridgeRequest request,
+               ReplySlot::Deliver deliver);
+  // Runs `task` now when called on the main thread, else posts it there.
+  void on_main(std::function<void()> task);
+
   BridgeConfig config_;
   std::string bootstrap_;
   std::shared_ptr<DataChannel> channel_;
+  std::thread::id main_thread_;
 };
 
 // Names shared by the bootstrap script and the native side.
@@ -98,6 +108,8 @@ inline constexpr std::string_view kKeyHeader = "Quillora-Invoke-Key";
 inline constexpr std::string_view kReplyKindHeader = "Quillora-Reply";
 inline constexpr std::string_view kChannelIdHeader = "Quillora-Channel-Id";
 inline constexpr std::string_view kKeyMember = "__quilloraKey";
+// Posted-message member set to true when "payload" is raw bytes written as an array of numbers.
+inline constexpr std::string_view kBytesMember = "__quilloraBytes";
 inline constexpr std::string_view kGlobalObject = "__QUILLORA_BRIDGE__";
 inline constexpr std::string_view kDataChannelFamily = "__bridge";
 inline constexpr std::string_view kDataChannelFetch = "plugin:__bridge|fetch";

@@ -48,7 +48,7 @@ struct BridgeRequest {
   // The name argument errors use for this command: the operation for "plugin:" keys
   // ("plugin:shell|open" -> "open"), the whole command otherwise.
   std::string command_name() const;
-  // The value of an extra header, matched case-insensitively; empty when absent.
+  // The value of an extra header, matched case-insensitively; null when absent.
   const std::string* header(std::string_view name) const;
 };
 
@@ -81,13 +81,15 @@ class ReplySlot {
   using Deliver = std::function<void(BridgeReply)>;
   explicit ReplySlot(Deliver deliver) : deliver_(std::move(deliver)) {}
 
-  // Delivers the first reply; returns false (and drops `reply`) once the slot is used.
+  // Delivers the first reply; returns false (and drops `reply`) once the slot is used. The
+  // delivery runs on the calling thread, outside the slot's lock.
   bool reply(BridgeReply reply);
   bool answered() const;
 
  private:
   mutable std::mutex mutex_;
-  Deliver deliver_;  // empty once used
+  bool used_ = false;
+  Deliver deliver_;  // released once used
 };
 
 using Responder = std::shared_ptr<ReplySlot>;

@@ -16,4 +16,34 @@ extern const char kPathSeparator;
 // LocalAppData on Windows.
 std::optional<std::string> local_data_folder();
 
+// The folders the shell's path operations name. Linux: home is $HOME (else the password
+// database); data and local data are $XDG_DATA_HOME (else ~/.local/share), cache
+// $XDG_CACHE_HOME (~/.cache), config $XDG_CONFIG_HOME (~/.config); desktop, documents,
+// downloads, pictures, music, videos, public and templates come from the XDG_*_DIR lines of
+// user-dirs.dirs in the config folder (desktop falls back to ~/Desktop, the others to
+// nothing); temp is $TMPDIR, else /tmp; executable is the folder holding the running program.
+// Windows: the matching known folders (RoamingAppData for data and config, LocalAppData for
+// local data and cache), GetTempPath for temp, the module's folder for executable.
+enum class KnownFolder {
+  kHome,
+  kData,
+  kLocalData,
+  kCache,
+  kConfig,
+  kDesktop,
+  kDocuments,
+  kDownloads,
+  kPictures,
+  kMusic,
+  kVideos,
+  kPublic,
+  kTemplates,
+  kTemp,
+  kExecutable,
+};
+std::optional<std::string> known_folder(KnownFolder folder);
+
+// The process's current working folder.
+std::optional<std::string> current_folder();
+
 }  // namespace quillora::platform

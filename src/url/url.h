@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillora::url {
 
@@ -32,8 +31,8 @@ class Url {
   std::string hostname() const;  // serialised host, "" when there is none
   std::string port() const;      // "" when absent or the scheme's default
   std::string pathname() const;
-  std::string search() const;    // "" or "?..."
-  std::string hash() const;      // "" or "#..."
+  std::string search() const;  // "" or "?..."
+  std::string hash() const;    // "" or "#..."
 
   // The record itself.
   const std::string& scheme() const { return scheme_; }  // lower case, no ":"
@@ -57,13 +56,20 @@ class Url {
   std::optional<std::string> host_;  // serialised host
   std::optional<std::uint16_t> port_;
   bool opaque_path_ = false;
-  std::vector<std::string> path_;  // one element holding the whole path when opaque
+  // The path as `pathname` serialises it: "/" before every segment ("" for no segments), or
+  // the opaque path itself. One string instead of a list of segments keeps parsing to a few
+  // allocations; a segment never contains "/", so the list is always recoverable.
+  std::string path_;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };
 
 // The default port of a special scheme ("http" -> 80, ...); nothing for other schemes.
 std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+// Whether `scheme` (lower case, no ":") is one of the special schemes: ftp, file, http, https,
+// ws, wss. Special addresses always have a host and a hierarchical path.
+bool is_special_scheme(std::string_view scheme);
 
 // The host parser's domain-to-ASCII step (UTS 46 through ICU, with the standard's checks).
 // Nothing on failure.

@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Finishes a PE image written by GNU ld: header checksum 0, line numbers not marked stripped.
+
+GNU ld always computes the optional header's checksum and sets IMAGE_FILE_LINE_NUMS_STRIPPED;
+the executable carries neither. Rewrites the file in place.
+"""
+import struct
+import sys
+
+LINE_NUMS_STRIPPED = 0x0004
+PE32_PLUS = 0x20B
+
+
+def finish(path):
+    with open(path, "r+b") as f:
+        image = bytearray(f.read())
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        if image[0:2] != b"MZ" or image[pe:pe + 4] != b"PE\0\0":
+            sys.exit(f"{path}: not a PE image")
+        characteristics_at = pe + 4 + 18
+        optional = pe + 4 + 20
+        if struct.unpack_from("<H", image, optional)[0] != PE32_PLUS:
+            sys.exit(f"{path}: not a PE32+ image")
+        checksum_at = optional + 64
+        characteristics = struct.unpack_from("<H", image, characteristics_at)[0]
+        struct.pack_into("<H", image, characteristics_at, characteristics & ~LINE_NUMS_STRIPPED)
+        struct.pack_into("<I", image, checksum_at, 0)
+        f.seek(0)
+        f.write(image)
+
+
+if __name__ == "__main__":
+    for arg in sys.argv[1:]:
+        finish(arg)

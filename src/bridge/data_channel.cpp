@@ -1,0 +1,63 @@
+#include "bridge/data_channel.h"
+
+#include <charconv>
+
+#include "bridge/page_bridge.h"
+
+namespace quillora::bridge {
+namespace {
+
+class DataChannelFamily final : public CommandFamily {
+ public:
+  explicit DataChannelFamily(std::shared_ptr<DataChannel> channel) : channel_(std::move(channel)) {}
+
+  std::string_view name() const override { return wire::kDataChannelFamily; }
+
+  bool handle(std::string_view operation, Invocation& invocation) override {
+    if (operation != "fetch") return false;
+    const std::string* id_text = invocation.request.header(wire::kChannelIdHeader);
+    if (id_text == nullptr) {
+      invocation.responder->reply(BridgeReply::error("missing channel id header"));
+      return true;
+    }
+    std::uint64_t id = 0;
+    const char* last = id_text->data() + id_text->size();
+    const auto [end, status] = std::from_chars(id_text->data(), last, id);
+    std::optional<BridgeReply> entry;
+    if (!id_text->empty() && status == std::errc() && end == last) entry = channel_->take(id);
+    invocation.responder->reply(entry ? std::move(*entry) : BridgeReply::error("data not found"));
+    return true;
+  }
+
+ private:
+  std::shared_ptr<DataChannel> channel_;
+};
+
+}  // namespace
+
+std::uint64_t DataChannel::store(BridgeReply reply) {
+  const std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard lock(mutex_);
+  entries_.insert_or_assign(id, std::move(reply));
+  return id;
+}
+
+std::optional<BridgeReply> DataChannel::take(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  const auto found = entries_.find(id);
+  if (found == entries_.end()) return std::nullopt;
+  BridgeReply reply = std::move(found->second);
+  entries_.erase(found);
+  return reply;
+}
+
+std::size_t DataChannel::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+std::unique_ptr<CommandFamily> make_data_channel_family(std::shared_ptr<DataChannel> channel) {
+  return std::make_unique<DataChannelFamily>(std::move(channel));
+}
+
+}  // namespace quillora::bridge

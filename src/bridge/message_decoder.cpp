@@ -1,0 +1,117 @@
+#include "bridge/message_decoder.h"
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/args.h"
+#include "bridge/json_text.h"
+#include "bridge/page_bridge.h"
+
+namespace quillora::bridge {
+namespace {
+
+using nlohmann::json;
+
+std::string missing(std::string_view member) {
+  return "missing field `" + std::string(member) + "`";
+}
+
+std::string invalid_type(const json& value, std::string_view expected) {
+  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
+}
+
+Result<std::string> string_member(const json& object, std::string_view member) {
+  const auto found = object.find(member);
+  if (found == object.end()) return make_error(missing(member));
+  if (!found->is_string()) return make_error(invalid_type(*found, "a string"));
+  return found->get<std::string>();
+}
+
+Result<std::uint32_t> id_member(const json& object, std::string_view member) {
+  const auto found = object.find(member);
+  if (found == object.end()) return make_error(missing(member));
+  if (found->is_number_unsigned() && found->get<std::uint64_t>() <= 0xFFFFFFFFu) {
+    return static_cast<std::uint32_t>(found->get<std::uint64_t>());
+  }
+  if (found->is_number_integer()) {
+    return make_error("invalid value: " + describe_json_value(*found) + ", expected u32");
+  }
+  return make_error(invalid_type(*found, "u32"));
+}
+
+// A bytes payload travels as an array of numbers 0 to 255.
+Result<Bytes> bytes_payload(const json& payload) {
+  if (!payload.is_array()) return make_error(invalid_type(payload, "a sequence of bytes"));
+  Bytes bytes;
+  bytes.reserve(payload.size());
+  for (const json& item : payload) {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) {
+      return make_error(invalid_type(item, "a byte"));
+    }
+    bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+  }
+  return bytes;
+}
+
+Result<void> read_options(const json& message, PostedMessage& out) {
+  const auto options = message.find("options");
+  if (options == message.end() || options->is_null()) return {};
+  if (!options->is_object()) return make_error(invalid_type(*options, "the request options"));
+
+  const auto headers = options->find("headers");
+  if (headers != options->end() && !headers->is_null()) {
+    if (!headers->is_object()) return make_error(invalid_type(*headers, "a map of headers"));
+    for (const auto& [name, value] : headers->items()) {
+      if (!value.is_string()) return make_error(invalid_type(value, "a string"));
+      out.headers.emplace_back(name, value.get<std::string>());
+    }
+  }
+
+  const auto blocked = options->find("customProtocolIpcBlocked");
+  if (blocked != options->end() && !blocked->is_null()) {
+    if (!blocked->is_boolean()) return make_error(invalid_type(*blocked, "a boolean"));
+    out.scheme_blocked = blocked->get<bool>();
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<PostedMessage> decode_message(std::string_view text) {
+  auto parsed = parse_json(text);
+  if (!parsed) return Error{parsed.error()};
+  json& message = *parsed;
+  if (!message.is_object()) return make_error(invalid_type(message, "a bridge message"));
+
+  PostedMessage out;
+  auto command = string_member(message, "cmd");
+  if (!command) return Error{command.error()};
+  out.command = std::move(*command);
+
+  auto callback = id_member(message, "callback");
+  if (!callback) return Error{callback.error()};
+  out.callback = *callback;
+  auto error = id_member(message, "error");
+  if (!error) return Error{error.error()};
+  out.error = *error;
+
+  const auto payload = message.find("payload");
+  if (payload == message.end()) return make_error(missing("payload"));
+  const auto bytes_marker = message.find(wire::kBytesMember);
+  const bool is_bytes = bytes_marker != message.end() && *bytes_marker == true;
+  if (is_bytes) {
+    auto bytes = bytes_payload(*payload);
+    if (!bytes) return Error{bytes.error()};
+    out.body = BridgeBody::from_bytes(std::move(*bytes));
+  } else {
+    out.body = BridgeBody::from_json(std::move(*payload));
+  }
+
+  if (auto options = read_options(message, out); !options) return Error{options.error()};
+
+  auto key = string_member(message, wire::kKeyMember);
+  if (!key) return Error{key.error()};
+  out.invoke_key = std::move(*key);
+  return out;
+}
+
+}  // namespace quillora::bridge

@@ -1,0 +1,202 @@
+#include "bridge/page_bridge.h"
+
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <variant>
+
+#include "bridge/data_channel.h"
+#include "bridge/invoke_key.h"
+#include "bridge/json_text.h"
+#include "bridge/message_decoder.h"
+#include "bridge/page_script.h"
+#include "bridge/scheme_decoder.h"
+#include "bridge/scheme_response.h"
+
+namespace quillora::bridge {
+
+// The page-side script (bootstrap.js), embedded at build time.
+extern const std::string_view kBootstrapTemplate;
+
+namespace {
+
+constexpr std::string_view kConfigPlaceholder = "/*QUILLORA_BRIDGE_CONFIG*/";
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+std::string make_bootstrap(const BridgeConfig& config) {
+  nlohmann::json settings = {
+      {"key", config.invoke_key},
+      {"global", wire::kGlobalObject},
+      {"scheme", wire::kScheme},
+      {"localhostHost", config.scheme_form == SchemeForm::kLocalhostHost},
+      {"callbackHeader", wire::kCallbackHeader},
+      {"errorHeader", wire::kErrorHeader},
+      {"keyHeader", wire::kKeyHeader},
+      {"replyHeader", wire::kReplyKindHeader},
+      {"keyMember", wire::kKeyMember},
+      {"bytesMember", wire::kBytesMember},
+  };
+  std::string script(kBootstrapTemplate);
+  const auto at = script.find(kConfigPlaceholder);
+  if (at != std::string::npos) {
+    script.replace(at, kConfigPlaceholder.size(), script_safe(to_json_text(settings)));
+  }
+  return config.message_channel_script + "\n" + script;
+}
+
+// "plugin:<family>|<operation>|..." split into family and operation; further pieces are
+// ignored and a missing "|" gives the empty operation.
+struct PluginName {
+  std::string_view family;
+  std::string_view operation;
+};
+
+std::optional<PluginName> split_plugin_name(std::string_view command) {
+  if (!command.starts_with(kPluginPrefix)) return std::nullopt;
+  std::string_view rest = command.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return PluginName{rest, {}};
+  std::string_view operation = rest.substr(bar + 1);
+  operation = operation.substr(0, operation.find('|'));
+  return PluginName{rest.substr(0, bar), operation};
+}
+
+bool starts_structured(const BridgeReply& reply) {
+  if (reply.kind() == BridgeReply::Kind::kBytes) return true;
+  const std::string& text = reply.json_text();
+  return !text.empty() && (text.front() == '{' || text.front() == '[');
+}
+
+}  // namespace
+
+PageBridge::PageBridge(BridgeConfig config)
+    : config_(std::move(config)),
+      bootstrap_(make_bootstrap(config_)),
+      channel_(std::make_shared<DataChannel>()),
+      main_thread_(std::this_thread::get_id()) {}
+
+PageBridge::~PageBridge() = default;
+
+std::unique_ptr<CommandFamily> PageBridge::make_data_channel_family() {
+  return bridge::make_data_channel_family(channel_);
+}
+
+void PageBridge::on_main(std::function<void()> task) {
+  if (std::this_thread::get_id() == main_thread_) {
+    task();
+  } else {
+    config_.post_to_main(std::move(task));
+  }
+}
+
+void PageBridge::handle_scheme_request(std::shared_ptr<PageConnection> page, SchemeRequest& request,
+                                       SchemeResponder respond) {
+  SchemeDecoding decoded =
+      decode_scheme_request(request, config_.invoke_key, page && page->alive());
+  if (auto* response = std::get_if<SchemeResponse>(&decoded)) {
+    respond(std::move(*response));
+    return;
+  }
+  if (auto* wrong = std::get_if<WrongInvokeKey>(&decoded)) {
+    report_wrong_invoke_key("scheme", wrong->received);
+    return;
+  }
+  auto deliver = [this, respond = std::move(respond)](BridgeReply reply) mutable {
+    on_main([respond = std::move(respond), reply = std::move(reply)]() mutable {
+      respond(reply_response(reply));
+    });
+  };
+  process(std::move(page), std::move(std::get<BridgeRequest>(decoded)), std::move(deliver));
+}
+
+void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::string_view message,
+                                std::string_view document_url) {
+  if (!page) return;
+  auto decoded = decode_message(message);
+  if (!decoded) {
+    page->evaluate_script(console_error_script(decoded.error()));
+    return;
+  }
+  PostedMessage posted = std::move(*decoded);
+  if (!invoke_key_matches(config_.invoke_key, posted.invoke_key)) {
+    report_wrong_invoke_key("message", posted.invoke_key);
+    return;
+  }
+  auto page_url = url::Url::parse(document_url);
+  if (!page_url) {
+    page->evaluate_script(callback_script(
+        posted.error, to_json_text(nlohmann::json("the page's address is not a valid URL"))));
+    return;
+  }
+
+  BridgeRequest request{
+      .command = std::move(posted.command),
+      .callback = posted.callback,
+      .error = posted.error,
+      .page_url = std::move(*page_url),
+      .body = std::move(posted.body),
+      .headers = std::move(posted.headers),
+      .invoke_key = std::move(posted.invoke_key),
+  };
+  // Script evaluation carries every reply when the document cannot use the scheme (the
+  // data channel needs it) and for the data-channel fetch itself.
+  const bool by_script = posted.scheme_blocked || request.command == wire::kDataChannelFetch;
+  const std::uint32_t callback = request.callback;
+  const std::uint32_t error = request.error;
+  std::weak_ptr<PageConnection> target = page;
+  auto deliver = [this, target, callback, error, by_script](BridgeReply reply) {
+    on_main([this, target, callback, error, by_script, reply = std::move(reply)]() mutable {
+      auto page = target.lock();
+      if (!page || !page->alive()) return;
+      if (reply.is_error()) {
+        page->evaluate_script(callback_script(error, reply.json_text()));
+      } else if (!by_script && starts_structured(reply)) {
+        const std::uint64_t id = channel_->store(std::move(reply));
+        page->evaluate_script(data_channel_script(callback, id));
+      } else if (reply.kind() == BridgeReply::Kind::kBytes) {
+        page->evaluate_script(bytes_callback_script(callback, reply.bytes()));
+      } else {
+        page->evaluate_script(callback_script(callback, reply.json_text()));
+      }
+    });
+  };
+  process(std::move(page), std::move(request), std::move(deliver));
+}
+
+void PageBridge::process(std::shared_ptr<PageConnection> page, BridgeRequest request,
+                         ReplySlot::Deliver deliver) {
+  auto responder = std::make_shared<ReplySlot>(std::move(deliver));
+  const bool is_fetch = request.command == wire::kDataChannelFetch;
+  policy::Decision decision = config_.policy->decide(
+      request.command, page->window_label(), page->webview_label(), request.page_url,
+      is_fetch ? policy::Enforcement::kExempt : policy::Enforcement::kNormal);
+  if (decision.refused()) {
+    responder->reply(BridgeReply::error(decision.refusal));
+    return;
+  }
+
+  const std::string command = request.command;
+  Invocation invocation{
+      .request = std::move(request),
+      .entries = decision.entries.value_or(std::vector<policy::PolicyEntry>{}),
+      .responder = responder,
+      .page = std::move(page),
+  };
+
+  if (auto plugin = split_plugin_name(command)) {
+    CommandFamily* family = config_.families->find(plugin->family);
+    if (family == nullptr) {
+      responder->reply(BridgeReply::error("plugin " + std::string(plugin->family) + " not found"));
+      return;
+    }
+    if (!family->handle(plugin->operation, invocation)) {
+      responder->reply(
+          BridgeReply::error("Command " + std::string(plugin->operation) + " not found"));
+    }
+    return;
+  }
+  if (!(*config_.command_handler)(invocation)) {
+    responder->reply(BridgeReply::error("Command " + command + " not found"));
+  }
+}
+
+}  // namespace quillora::bridge

@@ -1,0 +1,67 @@
+#include "bridge/page_script.h"
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/json_text.h"
+#include "bridge/page_bridge.h"
+
+namespace quillora::bridge {
+namespace {
+
+std::string function_name(std::uint32_t id) { return "_" + std::to_string(id); }
+
+// Calls window[<name>] with the expression `argument`, or warns when it is not a function.
+std::string call_page_function(std::uint32_t id, std::string_view argument) {
+  const std::string name = script_string(function_name(id));
+  std::string script = "(function(){var f=window[" + name + "];if(typeof f===\"function\"){f(";
+  script += argument;
+  script += ");}else{console.warn(" + script_string(missing_callback_warning(id)) + ");}})();";
+  return script;
+}
+
+}  // namespace
+
+std::string missing_callback_warning(std::uint32_t id) {
+  return "[Quillora] Couldn't find callback id " + std::to_string(id) +
+         ". This happens when the page was reloaded while a command was still running.";
+}
+
+std::string callback_script(std::uint32_t id, std::string_view json_text) {
+  if (!nlohmann::json::accept(json_text)) {
+    return call_page_function(id, script_string("the command gave a reply that is not JSON"));
+  }
+  return call_page_function(id, script_safe(json_text));
+}
+
+std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes) {
+  std::string array = "new Uint8Array([";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) array += ',';
+    array += std::to_string(bytes[i]);
+  }
+  array += "]).buffer";
+  return call_page_function(id, array);
+}
+
+std::string data_channel_script(std::uint32_t callback, std::uint64_t data_id) {
+  nlohmann::json headers = nlohmann::json::object();
+  headers[std::string(wire::kChannelIdHeader)] = std::to_string(data_id);
+  std::string script = "(function(){window[" + script_string(wire::kGlobalObject) + "].invoke(";
+  script += script_string(wire::kDataChannelFetch);
+  script += ",null,{headers:" + script_safe(to_json_text(headers)) + "}).then(function(v){";
+  // The page function is looked up only once the data has arrived.
+  script += "var f=window[" + script_string(function_name(callback)) + "];";
+  script += "if(typeof f===\"function\"){f(v);}else{console.warn(" +
+            script_string(missing_callback_warning(callback)) + ");}";
+  script +=
+      "},function(e){console.error(" +
+      script_string("[Quillora] failed to fetch the reply data " + std::to_string(data_id) + ":") +
+      ",e);});})();";
+  return script;
+}
+
+std::string console_error_script(std::string_view message) {
+  return "console.error(" + script_string(message) + ")";
+}
+
+}  // namespace quillora::bridge

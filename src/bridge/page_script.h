@@ -1,0 +1,35 @@
+// The scripts the native side evaluates in a page to deliver replies.
+//
+// Every value a page sent, and every reply, enters these scripts only as a script-safe JSON
+// literal, and ids are numbers formatted here, so nothing a page sends can change what the
+// script does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/request.h"
+
+namespace quillora::bridge {
+
+// The console warning for a reply whose page function is gone (the page was reloaded while the
+// command was running). The bootstrap script writes the same text.
+std::string missing_callback_warning(std::uint32_t id);
+
+// Calls window["_<id>"] with the value of `json_text`, or warns on the console when there is no
+// such function. Text that is not valid JSON is replaced by an error message.
+std::string callback_script(std::uint32_t id, std::string_view json_text);
+
+// Calls window["_<id>"] with an ArrayBuffer holding `bytes`, the same type a bytes reply has on
+// the scheme transport. The bytes are written as an array of numbers.
+std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes);
+
+// Fetches data-channel entry `data_id` with the bridge's own invoke and hands the value to
+// window["_<callback>"]; a failed fetch goes to the console.
+std::string data_channel_script(std::uint32_t callback, std::uint64_t data_id);
+
+// "console.error(<message as a JSON string>)".
+std::string console_error_script(std::string_view message);
+
+}  // namespace quillora::bridge

@@ -1,0 +1,93 @@
+#include "bridge/request.h"
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/ascii.h"
+#include "bridge/json_text.h"
+
+namespace quillora::bridge {
+namespace {
+
+constexpr std::string_view kFamilyPrefix = "plugin:";
+
+}  // namespace
+
+BridgeBody BridgeBody::from_json(nlohmann::json value) {
+  BridgeBody body;
+  body.json_ = std::make_shared<const nlohmann::json>(std::move(value));
+  return body;
+}
+
+BridgeBody BridgeBody::from_bytes(Bytes bytes) {
+  BridgeBody body;
+  body.json_ = nullptr;
+  body.bytes_ = std::move(bytes);
+  return body;
+}
+
+BridgeBody::BridgeBody()
+    : json_(std::make_shared<const nlohmann::json>(nlohmann::json::object())) {}
+
+std::string BridgeRequest::command_name() const {
+  std::string_view name = command;
+  if (!name.starts_with(kFamilyPrefix)) return command;
+  name.remove_prefix(kFamilyPrefix.size());
+  const auto bar = name.find('|');
+  if (bar == std::string_view::npos) return {};
+  name.remove_prefix(bar + 1);
+  return std::string(name.substr(0, name.find('|')));
+}
+
+const std::string* BridgeRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (equals_ignoring_ascii_case(key, name)) return &value;
+  }
+  return nullptr;
+}
+
+BridgeReply BridgeReply::ok_json(std::string json_text) {
+  BridgeReply reply;
+  reply.kind_ = Kind::kJson;
+  reply.json_ = std::move(json_text);
+  return reply;
+}
+
+BridgeReply BridgeReply::ok_bytes(Bytes bytes) {
+  BridgeReply reply;
+  reply.kind_ = Kind::kBytes;
+  reply.bytes_ = std::move(bytes);
+  return reply;
+}
+
+BridgeReply BridgeReply::ok(const nlohmann::json& value) { return ok_json(to_json_text(value)); }
+
+BridgeReply BridgeReply::error_json(std::string json_text) {
+  BridgeReply reply;
+  reply.kind_ = Kind::kError;
+  reply.json_ = std::move(json_text);
+  return reply;
+}
+
+BridgeReply BridgeReply::error(std::string_view message) {
+  return error_json(to_json_text(nlohmann::json(std::string(message))));
+}
+
+bool ReplySlot::reply(BridgeReply reply) {
+  Deliver deliver;
+  {
+    std::lock_guard lock(mutex_);
+    if (used_) return false;
+    used_ = true;
+    deliver = std::move(deliver_);
+    deliver_ = nullptr;
+  }
+  if (deliver) deliver(std::move(reply));
+  return true;
+}
+
+bool ReplySlot::answered() const {
+  std::lock_guard lock(mutex_);
+  return used_;
+}
+
+}  // namespace quillora::bridge

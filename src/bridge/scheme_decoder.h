@@ -1,0 +1,33 @@
+// Reading one request to the bridge's scheme.
+//
+// The invocation key header is read and compared first, before anything else of the request
+// and above all before the body: a request that carries another key gets no answer of any kind
+// and its body is never read. The other parts follow in a fixed order, and the first one that
+// is missing or unusable decides the plain-text message of the 500 answer.
+// REQUIRES: main thread (the request object belongs to the web view).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "bridge/page_bridge.h"
+
+namespace quillora::bridge {
+
+// A request whose key header differs from the invocation key. It is not answered.
+struct WrongInvokeKey {
+  std::string received;
+};
+
+// A well-formed request with the right key, a response to send at once, or no answer at all.
+using SchemeDecoding = std::variant<BridgeRequest, SchemeResponse, WrongInvokeKey>;
+
+SchemeDecoding decode_scheme_request(SchemeRequest& request, std::string_view invoke_key,
+                                     bool page_alive);
+
+// The command named by a request path: percent-decoded, invalid UTF-8 replaced by U+FFFD,
+// without the leading "/".
+std::string command_from_path(std::string_view path);
+
+}  // namespace quillora::bridge

@@ -1,0 +1,20 @@
+// The responses of the bridge's scheme transport.
+//
+// Every response carries Access-Control-Allow-Origin "*" and names the reply-kind header in
+// Access-Control-Expose-Headers, so that page scripts of any origin can read it.
+#pragma once
+
+#include <string_view>
+
+#include "bridge/page_bridge.h"
+
+namespace quillora::bridge {
+
+// 200 with the JSON text or bytes, and the reply-kind header "ok" or "error".
+SchemeResponse reply_response(const BridgeReply& reply);
+// `status` with a text/plain body and no reply-kind header.
+SchemeResponse plain_text_response(int status, std::string_view text);
+// The answer to a CORS preflight (OPTIONS): 200, empty, any request header allowed.
+SchemeResponse preflight_response();
+
+}  // namespace quillora::bridge
