@@ -6,10 +6,10 @@
 //
 // POSIX: "/" is the only separator and a path is absolute when it starts with one.
 // Windows: "\" and "/" both separate (output uses "\"); a path may start with a prefix: a
-// drive ("C:"), a UNC share ("\\server\share"), a verbatim prefix ("\\?\C:", "\\?\UNC\server\
-// share", "\\?\name") or a device ("\\.\name"). A path is absolute when it has a prefix and a
-// root separator ("C:\x", any UNC, verbatim or device path); "C:x" (relative to the current
-// folder of drive C) and "\x" (relative to the current drive) are not. After a verbatim
+// drive ("C:"), a UNC share ("\\server\share"), a verbatim prefix ("\\?\C:",
+// "\\?\UNC\server\share", "\\?\name") or a device ("\\.\name"). A path is absolute when it has a
+// prefix and a root separator ("C:\x", any UNC, verbatim or device path); "C:x" (relative to the
+// current folder of drive C) and "\x" (relative to the current drive) are not. After a verbatim
 // prefix only "\" separates and "." and ".." are ordinary names, as the system reads them.
 //
 // Thread-safe: pure functions.
