@@ -67,4 +67,8 @@ class ResourceTable {
   ResourceId next_id_ = 1;
 };
 
+// The one table of the running shell, shared by the image, menu and resources families.
+// It lives until the process ends. REQUIRES: main thread.
+ResourceTable& shared_resource_table();
+
 }  // namespace quillora::shell::families
