@@ -57,13 +57,15 @@ class MainWindowTest(E2ETestCase):
         def set_cookie(handler):
             handler._send(200, "<!doctype html><script>fetch('/report',{method:'POST',"
                                "body:JSON.stringify({cookie:document.cookie,"
-                               "storage:localStorage.getItem('k')}))"
+                               "storage:localStorage.getItem('k')})})"
                                ";localStorage.setItem('k','kept');</script>",
                           headers=[("Set-Cookie", "session=signed-in; Max-Age=86400; Path=/")])
         self.service.routes["/"] = set_cookie
 
         first = self.launch()
-        self.assertEqual(self.service.next_report(), {"cookie": "", "storage": None})
+        # A fresh profile: the first request carries no cookie and the page finds no storage.
+        self.assertEqual(self.service.next_report()["storage"], None)
+        self.assertIsNone(self.service.requests[0][2].get("Cookie"))
         x = self.x()
         first_window = x.wait_window("Quillora", pid=first.proc.pid)
 
