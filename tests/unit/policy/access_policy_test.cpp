@@ -7,6 +7,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
+#include <variant>
 
 #include "common/fatal.h"
 #include "policy/allowed_operations.h"
@@ -36,28 +38,113 @@ bool in_table(std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-TEST(PolicyTable, HoldsTheEightyFourKeysEachWithTheMainWindowEntry) {
-  const auto policy = application_policy();
-  EXPECT_FALSE(policy->app_commands_listed());
+// The allowed operations as the product grants them, family by family, written out here
+// independently of the code's table so that a misspelt, missing or extra key shows up.
+const std::map<std::string, std::vector<std::string_view>>& expected_operations() {
+  static const std::map<std::string, std::vector<std::string_view>> kExpected = {
+      {"app", {"name", "version", "shell_version"}},
+      {"event", {"emit", "emit_to", "listen", "unlisten"}},
+      {"image", {"new", "from_bytes", "from_path", "rgba", "size"}},
+      {"menu",
+       {"new",
+        "create_default",
+        "append",
+        "prepend",
+        "insert",
+        "remove",
+        "remove_at",
+        "items",
+        "get",
+        "popup",
+        "set_as_app_menu",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_as_help_menu_for_nsapp",
+        "text",
+        "set_text",
+        "is_enabled",
+        "set_enabled",
+        "set_accelerator",
+        "is_checked",
+        "set_checked",
+        "set_icon"}},
+      {"path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory"}},
+      {"resources", {"close"}},
+      {"shell", {"open"}},
+      {"tray",
+       {"new", "get_by_id", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
+        "set_visible"}},
+      {"webview",
+       {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"}},
+      {"window",
+       {"available_monitors",
+        "current_monitor",
+        "primary_monitor",
+        "monitor_from_point",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "outer_position",
+        "inner_size",
+        "outer_size",
+        "scale_factor",
+        "theme",
+        "title",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "internal_toggle_maximize"}},
+  };
+  return kExpected;
+}
 
-  std::map<std::string, int> per_family;
+TEST(PolicyTable, HoldsExactlyTheAllowedOperationsGroupedByFamily) {
+  // The code's table, read back family by family in its own order.
+  std::map<std::string, std::vector<std::string_view>> actual;
+  std::vector<std::string> family_order;
   for (std::string_view key : allowed_operation_keys()) {
     ASSERT_TRUE(key.starts_with("plugin:")) << key;
     const std::size_t bar = key.find('|');
     ASSERT_NE(bar, std::string_view::npos) << key;
-    ++per_family[std::string(key.substr(7, bar - 7))];
+    const std::string family(key.substr(7, bar - 7));
+    if (family_order.empty() || family_order.back() != family) family_order.push_back(family);
+    actual[family].push_back(key.substr(bar + 1));
   }
-  const std::map<std::string, int> expected = {
-      {"app", 3},       {"event", 4}, {"image", 5}, {"menu", 22},   {"path", 8},
-      {"resources", 1}, {"shell", 1}, {"tray", 11}, {"webview", 4}, {"window", 25}};
-  EXPECT_EQ(per_family, expected);
+  EXPECT_EQ(actual, expected_operations());
+  // Grouped: each family forms one run of the table.
+  EXPECT_EQ(family_order.size(), expected_operations().size());
 
-  // No key twice, and the map holds exactly the table.
-  ASSERT_EQ(policy->allowed().size(), 84u);
+  std::size_t total = 0;
+  for (const auto& [family, operations] : expected_operations()) total += operations.size();
+  EXPECT_EQ(total, 84u);
+}
+
+TEST(PolicyTable, EveryKeyHasTheOneLocalMainWindowEntry) {
+  const auto policy = application_policy();
+  EXPECT_FALSE(policy->app_commands_listed());
+  EXPECT_TRUE(policy->context().application_schemes.empty());
+  ASSERT_EQ(policy->allowed().size(), 84u);  // no key twice
   for (const auto& [key, entries] : policy->allowed()) {
-    EXPECT_TRUE(in_table(key)) << key;
-    ASSERT_EQ(entries.size(), 1u) << key;
-    EXPECT_EQ(entries[0], main_window_entry()) << key;
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(in_table(key));
+    ASSERT_EQ(entries.size(), 1u);
+    const PolicyEntry& entry = entries[0];
+    EXPECT_TRUE(std::holds_alternative<LocalRule>(entry.origin_rule));
+    ASSERT_EQ(entry.window_patterns.size(), 1u);
+    EXPECT_EQ(entry.window_patterns[0].text(), "main");
+    EXPECT_TRUE(entry.webview_patterns.empty());
+    EXPECT_FALSE(entry.scope_ref.has_value());
   }
 }
 
@@ -254,6 +341,81 @@ TEST(PolicyDecision, GeneratedRequestsNeverEscapeTheTable) {
       EXPECT_TRUE(in_table(command));
     }
   }
+}
+
+// The table's entries name windows only: the calling web view's label never stands in for
+// the window's.
+TEST(PolicyDecision, OnlyTheHostingWindowsLabelCounts) {
+  const auto policy = application_policy();
+  const url::Url page = parse(kStart);
+  EXPECT_FALSE(policy->decide("plugin:window|title", "main", "other", page).refused());
+  EXPECT_TRUE(policy->decide("plugin:window|title", "other", "main", page).refused());
+}
+
+// The refusal names the command exactly as the page sent it, whatever its bytes.
+TEST(PolicyDecision, RefusalTextKeepsTheCommandsBytes) {
+  const auto policy = application_policy();
+  const std::string commands[] = {
+      std::string("plugin:window|set_title\0x", 25),
+      "plugin:window|set_title\n\"quoted\"",
+      "plugin:window|inner_size\xC3\xA9",
+      "plugin:\xFF\xFE",
+      "plugin:window|" + std::string(4096, 'x'),
+  };
+  for (const std::string& command : commands) {
+    const Decision d = policy->decide(command, "main", "main", parse(kStart));
+    ASSERT_TRUE(d.refused()) << command;
+    EXPECT_EQ(d.refusal, "Command " + command + " not allowed by ACL");
+  }
+}
+
+// Many threads deciding at once get the answers one thread gets alone. Run under the
+// sanitizer presets, this also shows that a decision touches no unguarded shared state.
+TEST(PolicyDecision, ConcurrentDecisionsAgreeWithSerialOnes) {
+  const auto policy = application_policy();
+  struct Request {
+    std::string command;
+    std::string window;
+    url::Url page;
+  };
+  std::vector<Request> requests;
+  const std::string_view pages[] = {"https://quillora.app/x", "https://example.com/",
+                                    "http://asset.localhost:9/"};
+  const std::string_view windows[] = {"main", "other"};
+  std::vector<std::string> commands(allowed_operation_keys().begin(),
+                                    allowed_operation_keys().end());
+  commands.insert(commands.end(), {"plugin:window|set_title", "greet", "plugin:shell|spawn"});
+  for (const std::string& command : commands) {
+    for (std::string_view window : windows) {
+      for (std::string_view page : pages) {
+        requests.push_back({command, std::string(window), parse(page)});
+      }
+    }
+  }
+  std::vector<bool> serial;
+  for (const Request& r : requests) {
+    serial.push_back(policy->decide(r.command, r.window, r.window, r.page).refused());
+  }
+
+  constexpr int kThreads = 8;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+          // Each thread walks the requests from its own starting point.
+          const std::size_t at = (i + static_cast<std::size_t>(t) * 97) % requests.size();
+          const Request& r = requests[at];
+          if (policy->decide(r.command, r.window, r.window, r.page).refused() != serial[at]) {
+            ++mismatches[t];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quillora::policy {
 namespace {
@@ -95,29 +96,109 @@ TEST(PolicyLabelPattern, RejectsAmbiguousPatterns) {
 
 // Against glibc's fnmatch(3) with no flags, in the C locale: both must agree on every label
 // for every pattern that compiles. Patterns fnmatch reads in its own way but we reject
-// (unterminated brackets, reversed ranges, trailing backslash) are left out by design.
-TEST(PolicyLabelPattern, AgreesWithFnmatch) {
-  const std::string pattern_alphabet = "*?[]!^-abc/.\\";
-  const std::string label_alphabet = "abc/.-]![^*?";
-  std::mt19937_64 random(20261215);
-  const auto pick = [&](const std::string& from, std::size_t max_length) {
-    std::string out(random() % (max_length + 1), ' ');
-    for (char& c : out) c = from[random() % from.size()];
-    return out;
+// (unterminated brackets, reversed ranges, trailing backslash, character classes) are left
+// out by design. Labels and patterns are ASCII here: in the C locale fnmatch compares bytes,
+// while our matcher compares UTF-8 characters.
+int expect_agreement_with_fnmatch(const std::string& pattern_text,
+                                  const std::vector<std::string>& labels) {
+  const Result<LabelPattern> pattern = LabelPattern::compile(pattern_text);
+  if (!pattern) return 0;
+  for (const std::string& label : labels) {
+    const bool expected = fnmatch(pattern_text.c_str(), label.c_str(), 0) == 0;
+    EXPECT_EQ(pattern->matches(label), expected)
+        << "pattern \"" << pattern_text << "\" label \"" << label << "\"";
+    if (pattern->matches(label) != expected) return -1;
+  }
+  return 1;
+}
+
+std::string pick(std::mt19937_64& random, std::string_view from, std::size_t max_length) {
+  std::string out(random() % (max_length + 1), ' ');
+  for (char& c : out) c = from[random() % from.size()];
+  return out;
+}
+
+// Random strings over small alphabets rich in special characters: finds disagreements in how
+// the two read odd spellings.
+TEST(PolicyLabelPattern, AgreesWithFnmatchOnRandomText) {
+  struct Alphabets {
+    std::string_view pattern;
+    std::string_view label;
   };
-  int compared_patterns = 0;
-  for (int i = 0; i < 30000; ++i) {
-    const std::string text = pick(pattern_alphabet, 8);
-    const Result<LabelPattern> pattern = LabelPattern::compile(text);
-    if (!pattern) continue;
-    ++compared_patterns;
-    for (int j = 0; j < 24; ++j) {
-      const std::string label = pick(label_alphabet, 7);
-      const bool expected = fnmatch(text.c_str(), label.c_str(), 0) == 0;
-      ASSERT_EQ(pattern->matches(label), expected) << "pattern " << text << " label " << label;
+  const Alphabets alphabets[] = {
+      {"*?[]!^-abc/.\\", "abc/.-]![^*?"},
+      {"*?[]!-aAzZ09_\\", "aAzZ09_-b5Q"},
+      {"[]-!^\\ab", "ab-]^!\\"},
+  };
+  std::mt19937_64 random(20261215);
+  for (const Alphabets& a : alphabets) {
+    int compared_patterns = 0;
+    for (int i = 0; i < 20000; ++i) {
+      std::vector<std::string> labels;
+      for (int j = 0; j < 16; ++j) labels.push_back(pick(random, a.label, 7));
+      const int outcome = expect_agreement_with_fnmatch(pick(random, a.pattern, 8), labels);
+      ASSERT_GE(outcome, 0);
+      compared_patterns += outcome;
+    }
+    // The generator must exercise the matcher, not only the compiler's refusals.
+    EXPECT_GT(compared_patterns, 5000) << a.pattern;
+  }
+}
+
+// Patterns assembled from well-formed pieces, so that bracket expressions (sets, ranges,
+// negation with '!' and '^', ']' first, '-' first or last, escapes inside) compile often.
+std::string generated_pattern(std::mt19937_64& random) {
+  static constexpr std::string_view kMembers = "abcxyz019-]^!*?.";
+  const auto member = [&] {
+    const char c = kMembers[random() % kMembers.size()];
+    // ']' and '\\' need an escape inside a set; other members may get one anyway.
+    if (c == ']' || random() % 6 == 0) return std::string("\\") + c;
+    return std::string(1, c);
+  };
+  std::string out;
+  const int pieces = 1 + static_cast<int>(random() % 5);
+  for (int p = 0; p < pieces; ++p) {
+    switch (random() % 6) {
+      case 0:
+        out += '*';
+        break;
+      case 1:
+        out += '?';
+        break;
+      case 2:
+        out += "abcxyz019-"[random() % 10];
+        break;
+      case 3:
+        out += std::string("\\") + "*?[]\\a"[random() % 6];
+        break;
+      default: {
+        out += '[';
+        if (random() % 3 == 0) out += random() % 2 ? '!' : '^';
+        if (random() % 5 == 0) out += ']';  // a member when it comes first
+        if (random() % 6 == 0) out += '-';
+        const int members = 1 + static_cast<int>(random() % 3);
+        for (int m = 0; m < members; ++m) {
+          out += member();
+          if (random() % 2) out += '-' + member();  // a range, possibly reversed
+        }
+        if (random() % 6 == 0) out += '-';
+        out += ']';
+      }
     }
   }
-  // The generator must exercise the matcher, not only the compiler's refusals.
+  return out;
+}
+
+TEST(PolicyLabelPattern, AgreesWithFnmatchOnBracketExpressions) {
+  std::mt19937_64 random(84);
+  int compared_patterns = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::vector<std::string> labels;
+    for (int j = 0; j < 16; ++j) labels.push_back(pick(random, "abcxyz019-]^!*?.\\[", 6));
+    const int outcome = expect_agreement_with_fnmatch(generated_pattern(random), labels);
+    ASSERT_GE(outcome, 0);
+    compared_patterns += outcome;
+  }
   EXPECT_GT(compared_patterns, 10000);
 }
 

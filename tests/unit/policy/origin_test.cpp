@@ -34,6 +34,21 @@ TEST(PolicyOrigin, Classification) {
       {start, {}, "http://asset.localhost.evil.example/", false},
       {start, {}, "http://ipc.localhost/", false},
       {start, {}, "about:blank", false},
+      // Hosts compare as parsed: letter case folds, but a trailing dot is another host.
+      {start, {}, "HTTPS://QuilLora.APP/", true},
+      {start, {}, "https://quillora.app./", false},
+      {start, {}, "http://ASSET.localhost/", true},
+      {start, {}, "http://asset.localhost./", false},
+      {start, {}, "http://asset.localhost:80/", true},
+      // A page inside another page's address is judged by its own scheme, not its origin.
+      {start, {}, "blob:https://quillora.app/0f3e", false},
+      // The bridge's own plumbing is never an application origin, on either transport form.
+      {start, {}, "ipc://localhost/plugin%3Aapp%7Cname", false},
+      // Same machine, different host text: not the same origin.
+      {"http://127.0.0.1:8080/", {}, "http://127.0.0.1:8080/page", true},
+      {"http://127.0.0.1:8080/", {}, "http://localhost:8080/page", false},
+      {"http://127.0.0.1:8080/", {}, "http://[::1]:8080/page", false},
+      {"http://[::1]:8080/", {}, "http://[0:0::1]:8080/page", true},
       // A development server on its port: only that port is the application's.
       {"http://localhost:1420/", {}, "http://localhost:1420/src/main.js", true},
       {"http://localhost:1420/", {}, "http://localhost/", false},
