@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
+#include <type_traits>
 
 #include "common/fatal.h"
 #include "policy/access_policy.h"
@@ -141,6 +144,29 @@ TEST(SettingsRecord, StartAddressesAreTheBuildsTextsParsed) {
         std::regex(
             R"(https://[^/?#]+/\?utm_medium=[a-z]{7}&utm_source=[a-z]{7}&utm_term=[0-9]{8}[a-z])")))
         << s.start_url->href();
+    // Stored in normalised form, which for the release address is its text unchanged,
+    // query included.
+    EXPECT_EQ(s.start_url->href(), constants.start_url);
+  }
+}
+
+TEST(SettingsRecord, AddressesAreStoredNormalised) {
+  const BuildConstants constants{"Quillora",
+                                 "0.1.0",
+                                 "com.build-test-kelo.app",
+                                 "HTTP://LocalHost:1420",
+                                 "https://Quillora.APP:443?utm_medium=desktop",
+                                 false};
+  const AppSettings s = build_app_settings_from(constants);
+  EXPECT_EQ(s.dev_server_url->href(), "http://localhost:1420/");
+  EXPECT_EQ(s.start_url->href(), "https://quillora.app/?utm_medium=desktop");
+}
+
+TEST(SettingsRecord, PackagingNamesTheIconFilesOfTheRepository) {
+  const AppSettings s = build_app_settings();
+  for (const std::string& file : s.packaging.icon_files) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(QUILLORA_SOURCE_DIR) / file))
+        << file;
   }
 }
 
@@ -175,6 +201,9 @@ TEST(SettingsRecord, WindowIconRefersToTheCompiledInPixels) {
   EXPECT_EQ(s.window_icon->rgba.data(), kWindowIconRgba);  // in place, not a copy
 }
 
+// A compiled-in text that does not parse ends the construction; the report names the value
+// and its text. When several are bad, the one the construction reaches first is reported:
+// the development address, then the start address, then the version.
 TEST(SettingsRecord, UnparsableCompiledTextsAreFatal) {
   const BuildConstants good{"Quillora",
                             "0.1.0",
@@ -186,31 +215,53 @@ TEST(SettingsRecord, UnparsableCompiledTextsAreFatal) {
 
   struct BadCase {
     const char* what;
-    BuildConstants constants;
-    std::string_view named_text;
+    std::string_view dev_server_url;
+    std::string_view start_url;
+    std::string_view version;
+    std::string_view message;
   };
-  BadCase cases[] = {{"relative start address", good, "/index.html"},
-                     {"empty start address", good, ""},
-                     {"bad port in the development address", good, "http://localhost:99999/"},
-                     {"version with a leading zero", good, "0.01.0"},
-                     {"version with four parts", good, "0.1.0.0"}};
-  cases[0].constants.start_url = cases[0].named_text;
-  cases[1].constants.start_url = cases[1].named_text;
-  cases[2].constants.dev_server_url = cases[2].named_text;
-  cases[3].constants.version = cases[3].named_text;
-  cases[4].constants.version = cases[4].named_text;
-
+  const BadCase cases[] = {
+      {"relative start address", good.dev_server_url, "/index.html", good.version,
+       "the start address \"/index.html\" is not an absolute URL"},
+      {"empty start address", good.dev_server_url, "", good.version,
+       "the start address \"\" is not an absolute URL"},
+      {"start address with a space in its host", good.dev_server_url, "https://quill ora.app/",
+       good.version, "the start address \"https://quill ora.app/\" is not an absolute URL"},
+      {"bad port in the development address", "http://localhost:99999/", good.start_url,
+       good.version, "the development address \"http://localhost:99999/\" is not an absolute URL"},
+      {"version with a leading zero", good.dev_server_url, good.start_url, "0.01.0",
+       "the application version: \"0.01.0\" is not a semantic version"},
+      {"version with four parts", good.dev_server_url, good.start_url, "0.1.0.0",
+       "the application version: \"0.1.0.0\" is not a semantic version"},
+      {"empty version", good.dev_server_url, good.start_url, "",
+       "the application version: \"\" is not a semantic version"},
+      // Order of construction.
+      {"both addresses bad", "//localhost:1420/", "quillora.app", good.version,
+       "the development address \"//localhost:1420/\" is not an absolute URL"},
+      {"start address and version bad", good.dev_server_url, "quillora.app", "1",
+       "the start address \"quillora.app\" is not an absolute URL"},
+  };
   for (const BadCase& c : cases) {
+    BuildConstants constants = good;
+    constants.dev_server_url = c.dev_server_url;
+    constants.start_url = c.start_url;
+    constants.version = c.version;
     try {
-      build_app_settings_from(c.constants);
+      build_app_settings_from(constants);
       ADD_FAILURE() << c.what << ": no fatal error";
     } catch (const FatalError& e) {
-      EXPECT_NE(std::string(e.what()).find("\"" + std::string(c.named_text) + "\""),
-                std::string::npos)
-          << c.what << ": " << e.what();
+      EXPECT_EQ(std::string_view(e.what()), c.message) << c.what;
     }
   }
 }
+
+// The types the record promises its readers.
+static_assert(std::is_same_v<decltype(AppSettings::product_name), std::optional<std::string>>);
+static_assert(std::is_same_v<decltype(AppSettings::start_url), std::optional<url::Url>>);
+static_assert(std::is_same_v<decltype(WindowSettings::width), double>);
+static_assert(std::is_same_v<decltype(WindowSettings::x), std::optional<double>>);
+static_assert(std::is_same_v<decltype(SemanticVersion::major), std::uint64_t>);
+static_assert(std::is_same_v<decltype(IconImage::width), std::uint32_t>);
 
 }  // namespace
 }  // namespace quillora::settings
