@@ -5,7 +5,6 @@
 // the reason, and the test also fails when one of them starts to pass, so the list stays true.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 
 #include "url/ip_address.h"
 #include "url/url.h"
+#include "wpt_data.h"
 
 namespace quillora::url {
 namespace {
@@ -27,10 +27,12 @@ const std::map<std::string, std::string> kUrlTestDataExpectedFailures = {};
 const std::map<std::string, std::string> kToAsciiExpectedFailures = {};
 
 json load(const std::string& name) {
-  const std::string path = std::string(QUILLORA_SOURCE_DIR) + "/tests/data/url/" + name;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  return json::parse(file);
+  int replaced = 0;
+  json data = test_data::load_wpt_url_data(name, &replaced);
+  if (replaced != 0)
+    std::cout << name << ": " << replaced
+              << " lone surrogates read as U+FFFD, as a page's USVString conversion does\n";
+  return data;
 }
 
 // Inputs shown JSON-escaped, so control characters and spaces are visible.
@@ -151,6 +153,33 @@ TEST(UrlConformance, UrlTestData) {
 
 TEST(UrlConformance, ToAscii) {
   walk("toascii.json", load("toascii.json"), kToAsciiExpectedFailures, check_toascii_case);
+}
+
+// The data's lone surrogates become U+FFFD, as a page's USVString conversion makes them; pairs
+// and an escaped backslash followed by "uD800" stay as they are.
+TEST(UrlConformance, LoneSurrogateEscapesReadAsReplacementCharacters) {
+  const struct {
+    std::string_view json_text;
+    std::string_view expected;
+    int replaced;
+  } cases[] = {
+      {R"(["\uD800"])", R"(["\uFFFD"])", 1},
+      {R"(["\udfff x"])", R"(["\uFFFD x"])", 1},
+      {R"(["\uD800\uD801\uDFFE"])", R"(["\uFFFD\uD801\uDFFE"])", 1},
+      {R"(["\uDC00\uD800"])", R"(["\uFFFD\uFFFD"])", 2},
+      {R"(["\uD83D\uDE00"])", R"(["\uD83D\uDE00"])", 0},
+      {R"(["\\uD800"])", R"(["\\uD800"])", 0},
+      {R"(["\uD800\u0041"])", R"(["\uFFFD\u0041"])", 1},
+      {R"(["\uD8)", R"(["\uD8)", 0},  // cut short: left for the JSON reader to refuse
+  };
+  for (const auto& [json_text, expected, replaced] : cases) {
+    int count = -1;
+    EXPECT_EQ(test_data::replace_lone_surrogate_escapes(json_text, &count), expected) << json_text;
+    EXPECT_EQ(count, replaced) << json_text;
+  }
+  EXPECT_EQ(json::parse(test_data::replace_lone_surrogate_escapes(R"(["a\uD800b"])"))[0],
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

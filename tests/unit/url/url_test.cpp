@@ -102,6 +102,33 @@ TEST(Url, RelativeToParsedBaseMatchesRelativeToText) {
   EXPECT_FALSE(Url::parse("x", "not a base"sv));
 }
 
+// Where the Node.js of our machines (v20) answers otherwise, the standard's answer; the
+// differential test leans on these being right when it puts a disagreement down to node.
+TEST(Url, AnswersWhereNodeDeparts) {
+  const struct {
+    std::string_view input;
+    std::string_view base;
+    std::string expected;
+  } cases[] = {
+      {"1#x", "about:blank", "failure"},  // only a bare fragment resolves against an opaque path
+      {"#x", "about:blank", "about:blank#x"},
+      {"#x", "sc:sd?", "sc:sd?#x"},                    // the empty query stays
+      {"http://example.com\xD8\xA7/", "", "failure"},  // the Bidi Rule
+      {"http://\xD8\xA7.com/", "", "http://xn--mgb.com/"},
+      {"..?", "sc://h/pa", "sc://h/?"},  // ".." at the end leaves an empty segment
+      {"about:/..", "", "about:/"},
+      {"http://a/b/.c/..", "", "http://a/b/"},
+      {"http://a/.b/./c", "", "http://a/.b/c"},
+      {"http://xn--abc-/", "", "failure"},              // Punycode that decodes to ASCII only
+      {"\xC3\x9F", "file:///c:sds", "file:///%C3%9F"},  // "c:sds" is no drive letter
+      {"\xC3\x9F", "file:///c:/sds", "file:///c:/%C3%9F"},
+  };
+  for (const auto& [input, base, expected] : cases) {
+    const std::optional<Url> url = base.empty() ? Url::parse(input) : Url::parse(input, base);
+    EXPECT_EQ(url ? url->href() : "failure", expected) << input << " against " << base;
+  }
+}
+
 // Strict processing adds the DNS length limits and the STD3 character rules.
 TEST(Url, DomainToAsciiStrictness) {
   const struct {
