@@ -39,6 +39,16 @@ struct ProxyAddress {
   std::uint16_t port = 0;
 };
 
+// Effects drawn behind a transparent window (blur, acrylic, mica and the like), with the
+// state they follow and their radius and colour. No window of this application has any.
+struct BackdropEffects {
+  enum class State { kFollowsWindowActive, kActive, kInactive };
+  std::vector<std::string> effects;
+  std::optional<State> state;
+  std::optional<double> radius;
+  std::optional<std::uint32_t> colour;  // 0xRRGGBBAA
+};
+
 // One window, in logical pixels of its client area. Field order follows the record's layout.
 struct WindowSettings {
   std::string label;
@@ -71,7 +81,7 @@ struct WindowSettings {
   std::optional<Theme> theme;
   std::optional<std::string> engine_flags;
   bool drop_shadow = true;
-  bool has_backdrop_effects = false;  // no effects are ever configured
+  std::optional<BackdropEffects> backdrop_effects;
   bool private_browsing = false;
   std::optional<std::string> parent_label;
   std::optional<ProxyAddress> proxy_address;
@@ -100,7 +110,13 @@ struct SecuritySettings {
 // How an installer provides the web-view runtime. Only kFixedRuntime changes anything at run
 // time (it names a runtime folder).
 struct WebviewInstallMode {
-  enum class Kind { kSkip, kDownloadBootstrapper, kEmbedBootstrapper, kOfflineInstaller, kFixedRuntime };
+  enum class Kind {
+    kSkip,
+    kDownloadBootstrapper,
+    kEmbedBootstrapper,
+    kOfflineInstaller,
+    kFixedRuntime
+  };
   Kind kind = Kind::kDownloadBootstrapper;
   bool silent = true;
   std::string fixed_runtime_path;
