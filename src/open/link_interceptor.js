@@ -18,9 +18,12 @@
   const matches = Element.prototype.matches;
   const getAttribute = Element.prototype.getAttribute;
   const startsWith = String.prototype.startsWith;
+  const then = Promise.prototype.then;
   const parentElement = Object.getOwnPropertyDescriptor(Node.prototype, "parentElement").get;
   const ELEMENT_NODE = 1;
   const prefixes = ["http://", "https://", "mailto:", "tel:"];
+
+  function ignore() {}
 
   function hasOpenablePrefix(href) {
     for (let i = 0; i < prefixes.length; i++) {
@@ -38,12 +41,13 @@
       const href = node.href;
       if (typeof href !== "string" || href === "" || !hasOpenablePrefix(href)) return;
       if (apply(getAttribute, node, ["target"]) !== "_blank") return;
-      try {
-        // Not awaited: whatever the outcome, the link must not open inside the window.
-        apply(invoke, bridge, ["plugin:shell|open", { path: href }]);
-      } finally {
-        apply(preventDefault, event, []);
-      }
+      // Not awaited and its outcome not looked at: whether the open succeeds or is refused,
+      // the link must not open inside the window. The rejection of a refused request is
+      // consumed here, so it never reaches the page's unhandled-rejection reporting. If the
+      // request cannot even be sent, the click is left as it was.
+      const sent = apply(invoke, bridge, ["plugin:shell|open", { path: href }]);
+      if (sent && typeof sent.then === "function") apply(then, sent, [ignore, ignore]);
+      apply(preventDefault, event, []);
       return;
     }
   }
