@@ -1,0 +1,141 @@
+// Reading messages posted through the web view's message channel.
+#include "bridge/message_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes.h"
+
+namespace quillora::bridge::testing {
+namespace {
+
+TEST(MessageDecoder, ReadsAMessageAsTheBootstrapWritesIt) {
+  auto decoded = decode_message(
+      message_text("plugin:app|name", R"({"a":[1,2]})", 7, 4294967295u,
+                   R"({"headers":{"X-One":"1","x-two":"2"},"customProtocolIpcBlocked":true})"));
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->command, "plugin:app|name");
+  EXPECT_EQ(decoded->callback, 7u);
+  EXPECT_EQ(decoded->error, 4294967295u);
+  ASSERT_FALSE(decoded->body.is_bytes());
+  EXPECT_EQ(decoded->body.json(), nlohmann::json::parse(R"({"a":[1,2]})"));
+  EXPECT_TRUE(decoded->scheme_blocked);
+  EXPECT_EQ(decoded->invoke_key, kKey);
+  const std::vector<std::pair<std::string, std::string>> headers = {{"X-One", "1"}, {"x-two", "2"}};
+  EXPECT_EQ(decoded->headers, headers);
+}
+
+TEST(MessageDecoder, OptionsMayBeAbsentOrNull) {
+  for (std::string_view options : {"null", "{}", R"({"headers":null})"}) {
+    auto decoded = decode_message(message_text("greet", "{}", 1, 2, options));
+    ASSERT_TRUE(decoded) << options << ": " << decoded.error();
+    EXPECT_FALSE(decoded->scheme_blocked);
+    EXPECT_TRUE(decoded->headers.empty());
+  }
+  auto text = nlohmann::json::parse(message_text("greet", "{}"));
+  text.erase("options");
+  EXPECT_TRUE(decode_message(text.dump()));
+}
+
+TEST(MessageDecoder, BytesMarkerTurnsANumberArrayIntoRawBytes) {
+  auto text = nlohmann::json::parse(message_text("greet", "[0,1,255]"));
+  text["__quilloraBytes"] = true;
+  auto decoded = decode_message(text.dump());
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded->body.is_bytes());
+  EXPECT_EQ(decoded->body.bytes(), (Bytes{0, 1, 255}));
+
+  // Without the marker an array stays JSON.
+  auto plain = decode_message(message_text("greet", "[0,1,255]"));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->body.is_bytes());
+}
+
+TEST(MessageDecoder, FailureTexts) {
+  auto with = [](std::string_view member, nlohmann::json value) {
+    auto text = nlohmann::json::parse(message_text("greet", "{}"));
+    text[std::string(member)] = std::move(value);
+    return text.dump();
+  };
+  auto without = [](std::string_view member) {
+    auto text = nlohmann::json::parse(message_text("greet", "{}"));
+    text.erase(std::string(member));
+    return text.dump();
+  };
+  auto bytes_with = [](nlohmann::json payload) {
+    auto text = nlohmann::json::parse(message_text("greet", "{}"));
+    text["payload"] = std::move(payload);
+    text["__quilloraBytes"] = true;
+    return text.dump();
+  };
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected end "
+       "of input; expected '[', '{', or a literal"},
+      {"{\"cmd\":",
+       "parse error at line 1, column 8: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {"[1]", "invalid type: sequence, expected a bridge message"},
+      {"\"text\"", "invalid type: string \"text\", expected a bridge message"},
+      {without("cmd"), "missing field `cmd`"},
+      {with("cmd", 5), "invalid type: integer `5`, expected a string"},
+      {without("callback"), "missing field `callback`"},
+      {with("callback", -1), "invalid value: integer `-1`, expected u32"},
+      {with("callback", 4294967296u), "invalid value: integer `4294967296`, expected u32"},
+      {with("callback", "1"), "invalid type: string \"1\", expected u32"},
+      {with("error", 1.5), "invalid type: floating point `1.5`, expected u32"},
+      {without("error"), "missing field `error`"},
+      {without("payload"), "missing field `payload`"},
+      {with("options", "x"), "invalid type: string \"x\", expected the request options"},
+      {with("options", {{"headers", {{"a", 1}}}}), "invalid type: integer `1`, expected a string"},
+      {with("options", {{"headers", "a"}}),
+       "invalid type: string \"a\", expected a map of headers"},
+      {with("options", {{"customProtocolIpcBlocked", 1}}),
+       "invalid type: integer `1`, expected a boolean"},
+      {without("__quilloraKey"), "missing field `__quilloraKey`"},
+      {with("__quilloraKey", nullptr), "invalid type: null, expected a string"},
+      {bytes_with({1, 256}), "invalid type: integer `256`, expected a byte"},
+      {bytes_with({1, -1}), "invalid type: integer `-1`, expected a byte"},
+      {bytes_with({{"a", 1}}), "invalid type: map, expected a sequence of bytes"},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto decoded = decode_message(text);
+    ASSERT_FALSE(decoded) << text;
+    EXPECT_EQ(decoded.error(), expected) << text;
+  }
+}
+
+TEST(MessageDecoder, DeepNestingIsRefusedBeforeItIsBuilt) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto decoded = decode_message(R"({"cmd":"greet","callback":1,"error":2,"payload":)" + deep +
+                                R"(,"__quilloraKey":"x"})");
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "JSON nesting deeper than 128 levels");
+}
+
+TEST(MessageDecoder, UnparsableMessageGetsOnlyAConsoleError) {
+  TestBridge t;
+  t.bridge->handle_message(t.page, "{not json", kLocalPage);
+  ASSERT_EQ(t.page->scripts.size(), 1u);
+  EXPECT_EQ(t.page->scripts[0],
+            "console.error(\"parse error at line 1, column 3: syntax error while parsing object "
+            "key - invalid literal; last read: '{no'; expected string literal\")");
+}
+
+TEST(MessageDecoder, ConsoleErrorCannotBreakOutOfItsString) {
+  TestBridge t;
+  t.bridge->handle_message(t.page, "</script>\"\\\u2028);alert(1)//", kLocalPage);
+  ASSERT_EQ(t.page->scripts.size(), 1u);
+  const std::string& script = t.page->scripts[0];
+  EXPECT_TRUE(script.starts_with("console.error(\"")) << script;
+  EXPECT_TRUE(script.ends_with("\")")) << script;
+  EXPECT_EQ(script.find("</"), std::string::npos) << script;
+  EXPECT_EQ(script.find("\u2028"), std::string::npos) << script;
+  // The body between the quotes is one JSON string.
+  const std::string literal = script.substr(14, script.size() - 15);
+  EXPECT_TRUE(nlohmann::json::parse(literal).is_string()) << literal;
+}
+
+}  // namespace
+}  // namespace quillora::bridge::testing

@@ -1,0 +1,204 @@
+// How replies travel back over the message transport: scalars and errors inside an evaluated
+// script, objects, arrays and bytes through the data channel, everything by script when the
+// document cannot use the scheme transport.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "fakes.h"
+
+namespace quillora::bridge::testing {
+namespace {
+
+constexpr std::uint32_t kCallback = 101;
+constexpr std::uint32_t kError = 202;
+constexpr std::string_view kBlocked = R"({"customProtocolIpcBlocked":true})";
+
+// What a delivery script does, read from the script itself.
+struct Delivery {
+  std::string how;  // "script", "channel" or "none"
+  std::uint32_t target = 0;
+  std::string value;    // the literal handed to the page function ("script" only)
+  std::string data_id;  // "channel" only
+};
+
+Delivery read_delivery(const FakePage& page) {
+  if (page.scripts.empty()) return {"none", 0, "", ""};
+  const std::string& script = page.scripts.back();
+  std::smatch match;
+  if (std::regex_search(script, match, std::regex(R"re("Quillora-Channel-Id":"(\d+)")re"))) {
+    EXPECT_NE(script.find(R"("plugin:__bridge|fetch")"), std::string::npos) << script;
+    std::smatch target;
+    EXPECT_TRUE(std::regex_search(script, target, std::regex(R"re(window\["_(\d+)"\])re")));
+    return {"channel", static_cast<std::uint32_t>(std::stoul(target[1])), "", match[1]};
+  }
+  if (std::regex_search(
+          script, match,
+          std::regex(
+              R"re(^\(function\(\)\{var f=window\["_(\d+)"\];if\(typeof f==="function"\)\{f\((.*)\);\}else)re"))) {
+    return {"script", static_cast<std::uint32_t>(std::stoul(match[1])), match[2], ""};
+  }
+  ADD_FAILURE() << "unrecognised script: " << script;
+  return {"unknown", 0, "", ""};
+}
+
+Delivery post(TestBridge& t, std::string_view command, std::string_view options = "{}",
+              std::string_view payload = "{}") {
+  t.page->scripts.clear();
+  t.bridge->handle_message(t.page, message_text(command, payload, kCallback, kError, options),
+                           kLocalPage);
+  t.run_posted();
+  return read_delivery(*t.page);
+}
+
+Delivery fetch(TestBridge& t, std::optional<std::string> id) {
+  nlohmann::json options = {{"headers", nlohmann::json::object()}};
+  if (id) options["headers"]["Quillora-Channel-Id"] = *id;
+  return post(t, "plugin:__bridge|fetch", options.dump(), "null");
+}
+
+TEST(ReplyDelivery, ScalarsAndErrorsTravelInsideTheScript) {
+  const struct {
+    std::string_view command;
+    std::uint32_t target;
+    std::string_view value;
+  } cases[] = {
+      {"plugin:app|name", kCallback, R"("Quillora")"},
+      {"plugin:app|number", kCallback, "42"},
+      {"greet", kError,
+       R"("invalid args `name` for command `greet`: command greet missing required key name")"},
+      {"plugin:app|fail", kError, R"("it did not work")"},
+      {"plugin:window|close", kError, R"("Command plugin:window|close not allowed by ACL")"},
+      {"plugin:tray|new", kError, R"("plugin tray not found")"},
+      {"plugin:app", kError, R"("Command  not found")"},
+  };
+  for (const auto& c : cases) {
+    TestBridge t;
+    Delivery d = post(t, c.command);
+    EXPECT_EQ(d.how, "script") << c.command;
+    EXPECT_EQ(d.target, c.target) << c.command;
+    EXPECT_EQ(d.value, c.value) << c.command;
+  }
+}
+
+TEST(ReplyDelivery, ObjectsArraysAndBytesGoThroughTheDataChannel) {
+  const struct {
+    std::string_view command;
+    std::string_view fetched;
+  } cases[] = {
+      {"plugin:app|object", R"({"height":600,"width":800})"},
+      {"plugin:app|list", R"(["a","b"])"},
+      {"plugin:app|bytes", "new Uint8Array([0,1,254,255]).buffer"},
+  };
+  for (const auto& c : cases) {
+    TestBridge t;
+    Delivery d = post(t, c.command);
+    ASSERT_EQ(d.how, "channel") << c.command;
+    EXPECT_EQ(d.target, kCallback);
+
+    // The page fetches the entry; the fetch's own reply always travels by script.
+    Delivery fetched = fetch(t, d.data_id);
+    EXPECT_EQ(fetched.how, "script") << c.command;
+    EXPECT_EQ(fetched.target, kCallback);
+    EXPECT_EQ(fetched.value, c.fetched) << c.command;
+
+    // An entry is taken once.
+    Delivery again = fetch(t, d.data_id);
+    EXPECT_EQ(again.target, kError);
+    EXPECT_EQ(again.value, R"("data not found")");
+  }
+}
+
+TEST(ReplyDelivery, DataChannelEntryCanBeFetchedOverTheScheme) {
+  TestBridge t;
+  Delivery d = post(t, "plugin:app|object");
+  ASSERT_EQ(d.how, "channel");
+  FakeSchemeRequest request = FakeSchemeRequest::post("plugin%3A__bridge%7Cfetch", "null");
+  request.set("Quillora-Channel-Id", d.data_id);
+  auto response = t.scheme(request);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(header_of(*response, "Quillora-Reply"), "ok");
+  EXPECT_EQ(body_text(*response), R"({"height":600,"width":800})");
+}
+
+TEST(ReplyDelivery, FetchFailures) {
+  const std::pair<std::optional<std::string>, std::string_view> cases[] = {
+      {std::nullopt, R"("missing channel id header")"},
+      {"999", R"("data not found")"},
+      {"", R"("data not found")"},
+      {"-1", R"("data not found")"},
+      {"0x0", R"("data not found")"},
+      {"18446744073709551616", R"("data not found")"},
+  };
+  for (const auto& [id, text] : cases) {
+    TestBridge t;
+    Delivery d = fetch(t, id);
+    EXPECT_EQ(d.how, "script");
+    EXPECT_EQ(d.target, kError) << id.value_or("<absent>");
+    EXPECT_EQ(d.value, text) << id.value_or("<absent>");
+  }
+}
+
+TEST(ReplyDelivery, BlockedSchemeGetsEverythingByScript) {
+  const struct {
+    std::string_view command;
+    std::string_view value;
+  } cases[] = {
+      {"plugin:app|object", R"({"height":600,"width":800})"},
+      {"plugin:app|list", R"(["a","b"])"},
+      {"plugin:app|bytes", "new Uint8Array([0,1,254,255]).buffer"},
+      {"plugin:app|name", R"("Quillora")"},
+  };
+  for (const auto& c : cases) {
+    TestBridge t;
+    Delivery d = post(t, c.command, kBlocked);
+    EXPECT_EQ(d.how, "script") << c.command;
+    EXPECT_EQ(d.target, kCallback);
+    EXPECT_EQ(d.value, c.value) << c.command;
+  }
+}
+
+TEST(ReplyDelivery, ValuesCannotEndTheScriptLiteral) {
+  TestBridge t;
+  Delivery d = post(t, "greet", kBlocked, R"({"name":"</script><script>alert(1)</script>\u2028"})");
+  ASSERT_EQ(d.how, "script");
+  EXPECT_EQ(d.value.find('<'), std::string::npos) << d.value;
+  EXPECT_EQ(d.value.find("\u2028"), std::string::npos) << d.value;
+  EXPECT_EQ(nlohmann::json::parse(d.value),
+            "Hello, </script><script>alert(1)</script>\u2028! You've been greeted from C++!");
+}
+
+TEST(ReplyDelivery, WrongKeyMessageIsNeverAnswered) {
+  TestBridge t;
+  ::testing::internal::CaptureStderr();
+  t.bridge->handle_message(
+      t.page, message_text("greet", R"({"name":"Ada"})", 1, 2, "{}", "BBBBBBBBBBBBBBBBBBBB"),
+      kLocalPage);
+  t.run_posted();
+  const std::string line = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(t.page->scripts.empty());
+  EXPECT_NE(line.find("wrong invocation key"), std::string::npos) << line;
+  EXPECT_EQ(line.find("BBBBBBBBBBBBBBBBBBBB"), std::string::npos) << line;
+  EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+}
+
+TEST(ReplyDelivery, PageAddressClassifiesTheRequest) {
+  TestBridge t;
+  t.bridge->handle_message(t.page, message_text("plugin:app|name", "{}", kCallback, kError),
+                           kRemotePage);
+  Delivery d = read_delivery(*t.page);
+  EXPECT_EQ(d.target, kError);
+  EXPECT_EQ(d.value, R"("Command plugin:app|name not allowed by ACL")");
+}
+
+TEST(ReplyDelivery, GoneWebViewGetsNoScript) {
+  TestBridge t;
+  t.bridge->handle_message(t.page, message_text("plugin:app|later", "{}"), kLocalPage);
+  t.page->alive_ = false;  // the window closed before the worker's answer arrived
+  t.run_posted();
+  EXPECT_TRUE(t.page->scripts.empty());
+}
+
+}  // namespace
+}  // namespace quillora::bridge::testing
