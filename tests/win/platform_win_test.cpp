@@ -108,7 +108,9 @@ TEST(NamedThread, RunsWithAReservedEightMiBStackAndItsName) {
   EXPECT_EQ(high - low, kEightMiB);
   // A reservation: the far end of the stack is address space only, not committed memory.
   EXPECT_EQ(bottom.State, static_cast<DWORD>(MEM_RESERVE));
-  if (!description.empty()) EXPECT_EQ(to_utf8(description), name);
+  if (!description.empty()) {
+    EXPECT_EQ(to_utf8(description), name);
+  }
 }
 
 TEST(NamedThread, JoinWaitsForTheBodyToEnd) {

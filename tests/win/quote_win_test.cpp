@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -91,7 +92,7 @@ std::vector<std::string> arguments_received_by_started_program(const std::string
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::ifstream file(out, std::ios::binary);
+  std::ifstream file(std::filesystem::path(out), std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
   file.close();

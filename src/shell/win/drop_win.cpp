@@ -1,0 +1,139 @@
+#include "shell/win/drop_win.h"
+
+// windows.h first: the OLE and shell headers rely on its types.
+#include <ole2.h>
+#include <shellapi.h>
+
+#include <atomic>
+
+#include "platform/text.h"
+
+namespace quillora::shell::win {
+
+class DropTarget final : public IDropTarget {
+ public:
+  DropTarget(HWND window, std::function<void(const DragEvent&)> report)
+      : window_(window), report_(std::move(report)) {}
+
+  void disconnect() { report_ = nullptr; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+      *out = static_cast<IDropTarget*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point,
+                                      DWORD* effect) override {
+    std::vector<std::string> paths = dropped_files(data);
+    dragging_files_ = !paths.empty();
+    if (dragging_files_) send(DragKind::kEnter, std::move(paths), point);
+    return answer(effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
+    if (dragging_files_) send(DragKind::kOver, {}, point);
+    return answer(effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    if (dragging_files_) send(DragKind::kLeave, {}, std::nullopt);
+    dragging_files_ = false;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
+    std::vector<std::string> paths = dropped_files(data);
+    if (!paths.empty()) send(DragKind::kDrop, std::move(paths), point);
+    dragging_files_ = false;
+    return answer(effect);
+  }
+
+ private:
+  // Only files are taken; anything else dragged over the window is refused.
+  HRESULT answer(DWORD* effect) const {
+    if (effect != nullptr) *effect = dragging_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+  }
+
+  static std::vector<std::string> dropped_files(IDataObject* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr) return paths;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (FAILED(data->GetData(&format, &medium))) return paths;
+    auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+    if (drop != nullptr) {
+      UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        path.resize(length);
+        paths.push_back(platform::to_utf8(path));
+      }
+      GlobalUnlock(medium.hGlobal);
+    }
+    ReleaseStgMedium(&medium);
+    return paths;
+  }
+
+  void send(DragKind kind, std::vector<std::string> paths, std::optional<POINTL> screen) {
+    if (!report_) return;
+    DragEvent event;
+    event.kind = kind;
+    event.paths = std::move(paths);
+    if (screen) {
+      POINT point{screen->x, screen->y};
+      ScreenToClient(window_, &point);
+      event.position = {point.x, point.y};
+    }
+    report_(event);
+  }
+
+  HWND window_;
+  std::function<void(const DragEvent&)> report_;
+  bool dragging_files_ = false;
+  std::atomic<ULONG> references_{1};
+};
+
+DropRegistration::DropRegistration(HWND window, std::function<void(const DragEvent&)> report)
+    : window_(window), target_(new DropTarget(window, std::move(report))) {
+  take(window);
+}
+
+DropRegistration::~DropRegistration() {
+  for (HWND window : registered_) RevokeDragDrop(window);
+  target_->disconnect();
+  target_->Release();
+}
+
+void DropRegistration::cover_children() {
+  EnumChildWindows(
+      window_,
+      [](HWND child, LPARAM self) -> BOOL {
+        reinterpret_cast<DropRegistration*>(self)->take(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(this));
+}
+
+void DropRegistration::take(HWND window) {
+  for (HWND known : registered_) {
+    if (known == window) return;
+  }
+  // A window of this process that registered its own target gives it up; windows of other
+  // processes refuse both calls and keep theirs.
+  RevokeDragDrop(window);
+  if (SUCCEEDED(RegisterDragDrop(window, target_))) registered_.push_back(window);
+}
+
+}  // namespace quillora::shell::win

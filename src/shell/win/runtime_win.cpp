@@ -1,0 +1,243 @@
+#include "shell/win/runtime_win.h"
+
+#include <windows.h>
+// windows.h first: the shell's headers rely on its types.
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstring>
+#include <cwctype>
+
+namespace quillora::shell::win {
+namespace {
+
+constexpr wchar_t kLibrary[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+constexpr wchar_t kFixedFolderVariable[] = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+constexpr wchar_t kEvergreenFolder[] = L"\\Microsoft\\EdgeWebView\\Application";
+
+// The runtime library's entry point behind the loader's CreateCoreWebView2EnvironmentWithOptions:
+// the loader finds the runtime folder, loads this library from it and calls it with the
+// profile folder, the options object and the completion handler. The first argument asks it
+// to reuse a browser process already running for the same profile; the second says whether
+// the runtime is the installed evergreen one (0) or a fixed-version folder (1).
+using CreateEnvironmentInternal = HRESULT(STDAPICALLTYPE*)(
+    bool reuse_running_browser, int runtime_kind, PCWSTR profile_folder, IUnknown* options,
+    wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done);
+constexpr char kEntryPoint[] = "CreateWebViewEnvironmentWithOptionsInternal";
+
+bool file_exists(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::wstring> known_folder(const KNOWNFOLDERID& id) {
+  wchar_t* path = nullptr;
+  std::optional<std::wstring> folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path != nullptr) folder = path;
+  CoTaskMemFree(path);
+  return folder;
+}
+
+std::vector<std::wstring> subfolders(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) names.emplace_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// The parts of a version number, or nothing when `name` is not one.
+std::optional<std::vector<unsigned long>> version_parts(const std::wstring& name) {
+  std::vector<unsigned long> parts;
+  std::size_t at = 0;
+  while (true) {
+    std::size_t end = name.find(L'.', at);
+    std::wstring part = name.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+    if (part.empty() || part.size() > 9) return std::nullopt;
+    for (wchar_t c : part) {
+      if (c < L'0' || c > L'9') return std::nullopt;
+    }
+    parts.push_back(std::wcstoul(part.c_str(), nullptr, 10));
+    if (end == std::wstring::npos) return parts;
+    at = end + 1;
+  }
+}
+
+// The options the runtime reads while it creates the environment. Only the additional browser
+// arguments are set; the rest keep the runtime's defaults.
+class EnvironmentOptions final : public wv2::ICoreWebView2EnvironmentOptions {
+ public:
+  explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, wv2::kIidEnvironmentOptions)) {
+      *out = static_cast<wv2::ICoreWebView2EnvironmentOptions*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+    return copy_out(arguments_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+    arguments_ = value != nullptr ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
+    return copy_out(language_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
+    language_ = value != nullptr ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    return copy_out(target_version_, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
+    target_version_ = value != nullptr ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+    if (allow == nullptr) return E_POINTER;
+    *allow = single_sign_on_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
+    single_sign_on_ = allow;
+    return S_OK;
+  }
+
+ private:
+  // The caller frees what it gets with CoTaskMemFree.
+  static HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
+    if (value == nullptr) return E_POINTER;
+    std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (*value == nullptr) return E_OUTOFMEMORY;
+    std::memcpy(*value, text.c_str(), bytes);
+    return S_OK;
+  }
+
+  std::wstring arguments_;
+  std::wstring language_;
+  std::wstring target_version_;
+  BOOL single_sign_on_ = FALSE;
+  std::atomic<ULONG> references_{1};
+};
+
+}  // namespace
+
+std::optional<std::wstring> newest_version(const std::vector<std::wstring>& names) {
+  std::optional<std::wstring> best;
+  std::vector<unsigned long> best_parts;
+  for (const auto& name : names) {
+    auto parts = version_parts(name);
+    if (parts && (!best || *parts > best_parts)) {
+      best = name;
+      best_parts = std::move(*parts);
+    }
+  }
+  return best;
+}
+
+Result<RuntimeLocation> find_runtime() {
+  // A fixed-version runtime named by the environment wins, and is the only one tried.
+  DWORD needed = GetEnvironmentVariableW(kFixedFolderVariable, nullptr, 0);
+  if (needed > 1) {
+    std::wstring folder(needed, L'\0');
+    folder.resize(GetEnvironmentVariableW(kFixedFolderVariable, folder.data(), needed));
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    if (!file_exists(folder + kLibrary)) {
+      return make_error("the WebView2 runtime folder " + platform::to_utf8(folder) +
+                        " named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER has no " +
+                        platform::to_utf8(kLibrary + 1));
+    }
+    return RuntimeLocation{folder, true};
+  }
+
+  // The evergreen runtime: machine-wide installs first (the 32-bit program folder is where
+  // the installer puts it, also on 64-bit systems), then a per-user install.
+  std::vector<std::wstring> searched;
+  for (const KNOWNFOLDERID* root :
+       {&FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFiles, &FOLDERID_LocalAppData}) {
+    auto base = known_folder(*root);
+    if (!base) continue;
+    std::wstring application = *base + kEvergreenFolder;
+    searched.push_back(application);
+    std::vector<std::wstring> installed;
+    for (auto& name : subfolders(application)) {
+      if (file_exists(application + L"\\" + name + kLibrary)) installed.push_back(std::move(name));
+    }
+    if (auto version = newest_version(installed)) {
+      return RuntimeLocation{application + L"\\" + *version, false};
+    }
+  }
+  std::string places;
+  for (const auto& folder : searched)
+    places += (places.empty() ? "" : ", ") + platform::to_utf8(folder);
+  return make_error(
+      "no WebView2 runtime is installed (looked for <version>\\EBWebView\\x64\\"
+      "EmbeddedBrowserWebView.dll in " +
+      (places.empty() ? std::string("no program folder") : places) +
+      "; WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is not set)");
+}
+
+Result<void> create_environment(const RuntimeLocation& runtime,
+                                const std::optional<std::string>& profile_folder,
+                                const std::string& browser_arguments, EnvironmentReady ready) {
+  const std::wstring library = runtime.folder + kLibrary;
+  // The library's own folder is searched for what it depends on.
+  HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (module == nullptr) {
+    DWORD code = GetLastError();
+    return make_error("cannot load " + platform::to_utf8(library) + ": " +
+                      platform::system_error_text(code) + " (os error " + std::to_string(code) +
+                      ")");
+  }
+  auto create = reinterpret_cast<CreateEnvironmentInternal>(
+      reinterpret_cast<void*>(GetProcAddress(module, kEntryPoint)));
+  if (create == nullptr) {
+    return make_error(platform::to_utf8(library) + " has no " + kEntryPoint +
+                      "; the WebView2 runtime is too old or damaged");
+  }
+
+  ComPtr<wv2::ICoreWebView2EnvironmentOptions> options;
+  *options.put() = new EnvironmentOptions(platform::to_utf16(browser_arguments));
+  auto done = Callback<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                       wv2::ICoreWebView2Environment*>::
+      make(wv2::kIidEnvironmentCompletedHandler,
+           [ready = std::move(ready)](HRESULT result, wv2::ICoreWebView2Environment* environment) {
+             if (FAILED(result) || environment == nullptr) {
+               ready(make_error("the WebView2 environment could not be created: " +
+                                describe_hresult(FAILED(result) ? result : E_POINTER)));
+             } else {
+               ready(ComPtr<wv2::ICoreWebView2Environment>::share(environment));
+             }
+             return S_OK;
+           });
+  const std::wstring folder = profile_folder ? platform::to_utf16(*profile_folder) : L"";
+  HRESULT started = create(true, runtime.fixed ? 1 : 0, profile_folder ? folder.c_str() : nullptr,
+                           options.get(), done.get());
+  if (FAILED(started)) {
+    return make_error("the WebView2 environment could not be created: " +
+                      describe_hresult(started));
+  }
+  return {};
+}
+
+}  // namespace quillora::shell::win

@@ -1,0 +1,88 @@
+// WinNativeWindow: one top-level Win32 window whose client area is one WebView2 web view
+// (below the menu bar, when it has one). Internal to src/shell/win. REQUIRES: main thread.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "shell/backend.h"
+#include "shell/families/menu_model.h"
+#include "shell/win/drop_win.h"
+#include "shell/win/menu_win.h"
+#include "shell/win/webview_win.h"
+
+namespace quillora::shell::win {
+
+class WinBackend;
+
+class WinNativeWindow final : public NativeWindow {
+ public:
+  WinNativeWindow(WinBackend& backend, const WindowSpec& spec, WindowEvents events);
+  ~WinNativeWindow() override;
+
+  // Creates the native window, shows it as its settings say and starts the web view in it.
+  // On failure nothing is left on screen and the window reports nothing.
+  Result<void> create(const WindowSpec& spec, const RuntimeLocation& runtime);
+  // Destroys the native window (which then reports itself destroyed and is freed).
+  void destroy();
+
+  static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+
+  // NativeWindow
+  const std::string& label() const override { return label_; }
+  std::shared_ptr<bridge::PageConnection> page() override { return page_; }
+  std::string title() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  double scale_factor() const override;
+  bool dark_theme() const override;
+  std::optional<Monitor> current_monitor() const override;
+  PhysicalPosition webview_position() const override;
+  PhysicalSize webview_size() const override;
+  bool is_closable() const override { return closable_; }
+  bool is_decorated() const override;
+  bool is_enabled() const override;
+  bool is_focused() const override;
+  bool is_fullscreen() const override { return fullscreen_; }
+  bool is_maximizable() const override;
+  bool is_maximized() const override;
+  bool is_minimizable() const override;
+  bool is_minimized() const override;
+  bool is_resizable() const override;
+  bool is_visible() const override;
+  void toggle_maximize() override;
+  void set_menu_bar(std::shared_ptr<families::MenuNode> menu) override;
+  void popup_menu(std::shared_ptr<families::MenuNode> menu,
+                  std::optional<PhysicalPosition> position) override;
+
+ private:
+  LRESULT handle(UINT message, WPARAM w, LPARAM l);
+  void place(const settings::WindowSettings& ws);
+  void on_menu_command(UINT command);
+  void run_predefined(families::PredefinedAction action);
+  void set_fullscreen(bool fullscreen);
+  void failed_after_start(const std::string& error);
+  DWORD style() const;
+
+  WinBackend& backend_;
+  std::string label_;
+  WindowEvents events_;
+  const settings::WindowSettings* settings_;
+  HWND hwnd_ = nullptr;
+  HICON icon_ = nullptr;
+  bool closable_ = true;
+  bool fullscreen_ = false;
+  WINDOWPLACEMENT before_fullscreen_{};
+  std::shared_ptr<WinPage> page_;
+  std::shared_ptr<WebViewHost> webview_;
+  std::unique_ptr<DropRegistration> drops_;
+  std::unique_ptr<DrawnMenu> menu_bar_;
+  std::shared_ptr<families::MenuNode> menu_bar_model_;
+  std::unique_ptr<DrawnMenu> popup_;
+};
+
+}  // namespace quillora::shell::win
