@@ -82,6 +82,12 @@ TEST(Text, SystemErrorTextHasNoTrailingBlanks) {
 
 constexpr std::size_t kEightMiB = 8 * 1024 * 1024;
 
+// Wine's ntdll exports its own version function; Windows' does not.
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 TEST(NamedThread, RunsWithAReservedEightMiBStackAndItsName) {
   const std::string name = "generated Quillora context creation \xE2\x9C\x93";
   std::string seen_name;
@@ -107,7 +113,12 @@ TEST(NamedThread, RunsWithAReservedEightMiBStackAndItsName) {
   EXPECT_EQ(seen_name, name);
   EXPECT_EQ(high - low, kEightMiB);
   // A reservation: the far end of the stack is address space only, not committed memory.
-  EXPECT_EQ(bottom.State, static_cast<DWORD>(MEM_RESERVE));
+  // Wine commits every thread stack whole, so only Windows can show the difference.
+  if (running_under_wine()) {
+    RecordProperty("stack_commit", "not checked: Wine commits thread stacks whole");
+  } else {
+    EXPECT_EQ(bottom.State, static_cast<DWORD>(MEM_RESERVE));
+  }
   if (!description.empty()) {
     EXPECT_EQ(to_utf8(description), name);
   }
