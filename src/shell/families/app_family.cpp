@@ -1,12 +1,34 @@
+#include <nlohmann/json.hpp>
+
+#include "shell/families/app_family.h"
 #include "shell/families/families.h"
 #include "shell/families/table_family.h"
+#include "shell/shell_context.h"
 
 namespace quillora::shell {
 
-// Not filled in yet: the family is registered and recognises no operation.
-std::unique_ptr<bridge::CommandFamily> make_app_family(ShellContext&) {
+std::unique_ptr<bridge::CommandFamily> make_app_family(ShellContext& context) {
+  using bridge::BridgeReply;
+  using bridge::Invocation;
+  using Operation = families::TableFamily::Operation;
+  // The settings are read-only and live as long as the process.
+  const settings::PackageIdentity& identity = context.settings().package_identity;
   return std::make_unique<families::TableFamily>(
-      "app", std::vector<std::pair<std::string_view, families::TableFamily::Operation>>{});
+      "app",
+      std::vector<std::pair<std::string_view, Operation>>{
+          {"name",
+           [&identity](Invocation& invocation) {
+             invocation.responder->reply(BridgeReply::ok(identity.name));
+           }},
+          {"version",
+           [&identity](Invocation& invocation) {
+             invocation.responder->reply(BridgeReply::ok(identity.version.to_string()));
+           }},
+          {"shell_version",
+           [](Invocation& invocation) {
+             invocation.responder->reply(BridgeReply::ok(std::string(families::kShellVersion)));
+           }},
+      });
 }
 
 }  // namespace quillora::shell

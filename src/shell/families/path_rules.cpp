@@ -243,4 +243,20 @@ std::string resolve(std::string_view base, std::span<const std::string> segments
   return joined;
 }
 
+bool leaves_base(std::string_view relative, PathStyle style) {
+  Parsed parsed = parse(relative, style);
+  if (parsed.rooted || !parsed.prefix.empty()) return true;
+  std::size_t depth = 0;
+  for (std::string_view part : parsed.parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (depth == 0) return true;
+      --depth;
+    } else {
+      ++depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace quillora::shell::families::paths

@@ -56,5 +56,10 @@ std::string join(std::span<const std::string> segments, PathStyle style);
 // folder, say). On Windows a result still relative to a drive ("D:x") is rooted ("D:\x").
 std::string resolve(std::string_view base, std::span<const std::string> segments, PathStyle style);
 
+// Whether `relative`, joined onto a folder, could name something outside that folder: it is
+// absolute, has a root or a prefix ("\\x", "C:x", "\\?\..."), or climbs above its start with
+// "..". The test is on the text only; links inside the folder are not followed.
+bool leaves_base(std::string_view relative, PathStyle style);
+
 }  // namespace paths
 }  // namespace quillora::shell::families

@@ -1,12 +1,52 @@
+// Family `webview`: the web views, each with its window, and where each sits in its window.
+// Developer tools are not ours to open: internal_toggle_devtools is not an operation here, so
+// the bridge answers it as not found.
+#include <nlohmann/json.hpp>
+
 #include "shell/families/families.h"
 #include "shell/families/table_family.h"
+#include "shell/families/window_target.h"
+#include "shell/shell_context.h"
 
 namespace quillora::shell {
+namespace {
 
-// Not filled in yet: the family is registered and recognises no operation.
-std::unique_ptr<bridge::CommandFamily> make_webview_family(ShellContext&) {
+using bridge::BridgeReply;
+using bridge::Invocation;
+using Operation = families::TableFamily::Operation;
+
+template <typename Query>
+Operation about_webview(ShellContext& context, Query query) {
+  return [&context, query](Invocation& invocation) {
+    auto window = families::target_webview(context, invocation);
+    if (!window) return (void)invocation.responder->reply(BridgeReply::error(window.error()));
+    invocation.responder->reply(BridgeReply::ok(query(**window)));
+  };
+}
+
+}  // namespace
+
+std::unique_ptr<bridge::CommandFamily> make_webview_family(ShellContext& context) {
+  ShellContext& c = context;
   return std::make_unique<families::TableFamily>(
-      "webview", std::vector<std::pair<std::string_view, families::TableFamily::Operation>>{});
+      "webview",
+      std::vector<std::pair<std::string_view, Operation>>{
+          {"get_all_webviews",
+           [&c](Invocation& invocation) {
+             nlohmann::json list = nlohmann::json::array();
+             for (NativeWindow* window : c.windows()) {
+               auto page = window->page();
+               if (page == nullptr) continue;
+               list.push_back({{"label", page->webview_label()}, {"windowLabel", window->label()}});
+             }
+             invocation.responder->reply(BridgeReply::ok(list));
+           }},
+          {"webview_position",
+           about_webview(c,
+                         [](NativeWindow& w) { return families::to_json(w.webview_position()); })},
+          {"webview_size",
+           about_webview(c, [](NativeWindow& w) { return families::to_json(w.webview_size()); })},
+      });
 }
 
 }  // namespace quillora::shell

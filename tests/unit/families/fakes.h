@@ -1,0 +1,147 @@
+// A small shell for family tests: windows whose every query answers a field the test sets, a
+// backend with a fixed list of monitors, and a way to call one operation and read its reply.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/invocation.h"
+#include "shell/shell_context.h"
+
+namespace quillora::shell::testing {
+
+class FakePage final : public bridge::PageConnection {
+ public:
+  explicit FakePage(std::string label) : label_(std::move(label)) {}
+  const std::string& window_label() const override { return label_; }
+  const std::string& webview_label() const override { return label_; }
+  bool alive() const override { return true; }
+  void evaluate_script(const std::string&) override {}
+
+ private:
+  std::string label_;
+};
+
+class FakeWindow final : public NativeWindow {
+ public:
+  explicit FakeWindow(std::string label)
+      : label_(std::move(label)), page_(std::make_shared<FakePage>(label_)) {}
+
+  const std::string& label() const override { return label_; }
+  std::shared_ptr<bridge::PageConnection> page() override { return page_; }
+  std::string title() const override { return title_; }
+  PhysicalPosition inner_position() const override { return inner_position_; }
+  PhysicalPosition outer_position() const override { return outer_position_; }
+  PhysicalSize inner_size() const override { return inner_size_; }
+  PhysicalSize outer_size() const override { return outer_size_; }
+  double scale_factor() const override { return scale_factor_; }
+  bool dark_theme() const override { return dark_; }
+  std::optional<Monitor> current_monitor() const override { return monitor_; }
+  PhysicalPosition webview_position() const override { return webview_position_; }
+  PhysicalSize webview_size() const override { return webview_size_; }
+  bool is_closable() const override { return flags_.at("closable"); }
+  bool is_decorated() const override { return flags_.at("decorated"); }
+  bool is_enabled() const override { return flags_.at("enabled"); }
+  bool is_focused() const override { return flags_.at("focused"); }
+  bool is_fullscreen() const override { return flags_.at("fullscreen"); }
+  bool is_maximizable() const override { return flags_.at("maximizable"); }
+  bool is_maximized() const override { return flags_.at("maximized"); }
+  bool is_minimizable() const override { return flags_.at("minimizable"); }
+  bool is_minimized() const override { return flags_.at("minimized"); }
+  bool is_resizable() const override { return flags_.at("resizable"); }
+  bool is_visible() const override { return flags_.at("visible"); }
+  void toggle_maximize() override { flags_["maximized"] = !flags_["maximized"]; }
+
+  std::string label_;
+  std::shared_ptr<FakePage> page_;
+  std::string title_ = "Quillora";
+  PhysicalPosition inner_position_{10, 40};
+  PhysicalPosition outer_position_{10, 10};
+  PhysicalSize inner_size_{800, 600};
+  PhysicalSize outer_size_{800, 630};
+  double scale_factor_ = 1.0;
+  bool dark_ = false;
+  std::optional<Monitor> monitor_;
+  PhysicalPosition webview_position_{0, 0};
+  PhysicalSize webview_size_{800, 600};
+  std::map<std::string, bool, std::less<>> flags_ = {
+      {"closable", true},    {"decorated", true},   {"enabled", true},    {"focused", false},
+      {"fullscreen", false}, {"maximizable", true}, {"maximized", false}, {"minimizable", true},
+      {"minimized", false},  {"resizable", true},   {"visible", true}};
+};
+
+class FakeBackend final : public Backend {
+ public:
+  Result<void> init() override { return {}; }
+  bridge::SchemeForm scheme_form() const override { return {}; }
+  std::string message_channel_script() const override { return {}; }
+  Result<NativeWindow*> create_window(const WindowSpec&, WindowEvents) override {
+    return make_error("not in tests");
+  }
+  int run(std::function<void()>) override { return 0; }
+  void exit(int) override {}
+  void post_to_main(std::function<void()>) override {}
+  std::vector<Monitor> monitors() const override { return monitors_; }
+  std::optional<Monitor> primary_monitor() const override {
+    if (monitors_.empty()) return std::nullopt;
+    return monitors_.front();
+  }
+  std::optional<Monitor> monitor_from_point(PhysicalPosition point) const override;
+  PhysicalPosition cursor_position() const override { return cursor_; }
+
+  std::vector<Monitor> monitors_;
+  PhysicalPosition cursor_{12, 34};
+};
+
+class FakeContext final : public ShellContext {
+ public:
+  FakeContext();
+
+  const settings::AppSettings& settings() const override { return settings_; }
+  Backend& backend() override { return backend_; }
+  WorkerPool& workers() override { return workers_; }
+  void post_to_main(std::function<void()> task) override { task(); }
+  Result<NativeWindow*> create_window(WindowSpec) override { return make_error("not in tests"); }
+  NativeWindow* window(std::string_view label) override;
+  std::vector<NativeWindow*> windows() override;
+  void emit_event(std::string_view, std::string_view, std::string_view) override {}
+  ShellHooks& hooks() override { return hooks_; }
+
+  FakeWindow& add_window(const std::string& label);
+
+  settings::AppSettings settings_;
+  FakeBackend backend_;
+  WorkerPool workers_{1};
+  ShellHooks hooks_;
+  std::vector<std::unique_ptr<FakeWindow>> windows_;
+};
+
+// What one call answered.
+struct Reply {
+  bool handled = false;  // false: the family does not know the operation
+  bool answered = false;
+  bool is_error = false;
+  nlohmann::json value;  // JSON success value, or the error's text as a JSON string
+  bridge::Bytes bytes;   // bytes success value
+  bool is_bytes = false;
+
+  std::string error() const { return is_error ? value.get<std::string>() : "(no error)"; }
+};
+
+// A request as the bridge hands it to a family, from a local page.
+bridge::Invocation make_invocation(std::string command, bridge::BridgeBody body,
+                                   bridge::Responder responder,
+                                   std::shared_ptr<bridge::PageConnection> page);
+
+// Calls `operation` of `family` from the page of window `caller` with the JSON arguments.
+Reply call(bridge::CommandFamily& family, std::string_view operation, const nlohmann::json& args,
+           const std::string& caller = "main");
+// The same with a raw bytes payload.
+Reply call_with_bytes(bridge::CommandFamily& family, std::string_view operation,
+                      bridge::Bytes bytes, const std::string& caller = "main");
+
+}  // namespace quillora::shell::testing
