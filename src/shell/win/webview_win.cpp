@@ -180,6 +180,7 @@ void WebViewHost::add_scripts_then_navigate() {
   };
   if (*remaining == 0) return navigate();
   for (const auto& script : setup_.document_scripts) {
+    if (closed_) return;  // a completion reported a failure already
     auto added = ScriptAdded::make(
         wv2::kIidAddScriptCompletedHandler, [weak, remaining, navigate](HRESULT result, LPCWSTR) {
           auto self = weak.lock();
