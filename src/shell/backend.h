@@ -18,6 +18,10 @@
 
 namespace quillora::shell {
 
+namespace families {
+class MenuNode;
+}
+
 // Everything the backend needs to build one window and its web view.
 struct WindowSpec {
   const settings::WindowSettings* window = nullptr;  // attributes, logical pixels
@@ -49,6 +53,8 @@ struct WindowEvents {
       message;
   std::function<void(NativeWindow&, const DragEvent&)> drag;
   std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;
+  // A new top-level document replaced the previous one (navigation or reload).
+  std::function<void(NativeWindow&)> document_changed;
   // After this the window object is gone.
   std::function<void(NativeWindow&)> destroyed;
 };
@@ -85,6 +91,17 @@ class NativeWindow {
   virtual bool is_visible() const = 0;
 
   virtual void toggle_maximize() = 0;
+
+  // Shows `menu` (a menu of submenus and items) as the window's menu bar, above the web view,
+  // which gives up the bar's height; replaces the bar shown before. Null removes the bar.
+  // Call again after the model changed to show the change. Activating an item reports its id
+  // through WindowEvents::menu_activated; check items update their model state first.
+  // A backend without native menus (and a test window) shows nothing.
+  virtual void set_menu_bar(std::shared_ptr<families::MenuNode> /*menu*/) {}
+  // Shows `menu` as a context menu at `position` (in the web view), or at the pointer when
+  // there is none. Returns at once; the menu stays until it is dismissed.
+  virtual void popup_menu(std::shared_ptr<families::MenuNode> /*menu*/,
+                          std::optional<PhysicalPosition> /*position*/) {}
 };
 
 class Backend {

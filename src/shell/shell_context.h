@@ -25,6 +25,8 @@ struct ShellHooks {
       emit_event;
   std::function<void(NativeWindow&, const DragEvent&)> drag;
   std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;
+  // A new top-level document replaced the previous one in the window's web view.
+  std::function<void(NativeWindow&)> document_changed;
   // Called just before a window is forgotten (its resources can be released).
   std::function<void(NativeWindow&)> window_destroyed;
 };

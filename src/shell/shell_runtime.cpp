@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "shell/builtin_families.h"
+#include "shell/families/event_registry.h"
 
 namespace quillora::shell {
 
@@ -84,6 +85,7 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowSpec spec) {
   std::string label = spec.window->label;
   if (windows_.count(label) != 0) return make_error("a window labelled " + label + " exists");
   spec.document_scripts.push_back(bridge_->bootstrap_script());
+  spec.document_scripts.emplace_back(families::kEventRegistryScript);
   for (const auto& script : feature_scripts_) spec.document_scripts.push_back(script);
 
   WindowEvents events;
@@ -103,6 +105,11 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowSpec spec) {
   events.menu_activated = [this](NativeWindow& window, const std::string& id) {
     guarded([&] {
       if (hooks_.menu_activated) hooks_.menu_activated(window, id);
+    });
+  };
+  events.document_changed = [this](NativeWindow& window) {
+    guarded([&] {
+      if (hooks_.document_changed) hooks_.document_changed(window);
     });
   };
   events.destroyed = [this](NativeWindow& window) {

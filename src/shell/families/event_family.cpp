@@ -1,12 +1,161 @@
+// Family `event`: named events between pages and the shell.
+//
+//   listen    {event, handler, target?}  -> listener id (number)
+//   unlisten  {event, id}                -> null
+//   emit      {event, payload?}          -> null; every listener of the event
+//   emit_to   {target, event, payload?}  -> null; the listeners that hear `target`
+//
+// Listeners live in the hub per web view and go with the web view's document: a navigation or
+// reload, or the window's end, drops them. The shell's own events (menu activations, file
+// drags) reach the pages through the same hub, by ShellHooks::emit_event.
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "bridge/args.h"
+#include "bridge/json_text.h"
+#include "shell/families/event_hub.h"
 #include "shell/families/families.h"
 #include "shell/families/table_family.h"
+#include "shell/shell_context.h"
 
 namespace quillora::shell {
+namespace {
 
-// Not filled in yet: the family is registered and recognises no operation.
-std::unique_ptr<bridge::CommandFamily> make_event_family(ShellContext&) {
+using bridge::Args;
+using bridge::BridgeReply;
+using bridge::Invocation;
+using families::EventHub;
+using nlohmann::json;
+
+void fail(Invocation& invocation, const std::string& message) {
+  invocation.responder->reply(BridgeReply::error(message));
+}
+
+// A name argument (event or target label) that is present and well-formed.
+Result<std::string> name_arg(const Args& args, std::string_view key) {
+  auto name = args.string(key);
+  if (!name) return name;
+  if (!families::is_event_name(*name)) {
+    return args.error(key, std::string(families::kEventNameRule));
+  }
+  return name;
+}
+
+// `payload` as JSON text; absent means null.
+std::string payload_arg(const Args& args) {
+  const nlohmann::json* payload = args.optional_value("payload");
+  return payload != nullptr ? bridge::to_json_text(*payload) : "null";
+}
+
+void listen(EventHub& hub, Invocation& invocation) {
+  Args args(invocation.request);
+  auto event = name_arg(args, "event");
+  if (!event) return fail(invocation, event.error());
+  auto handler = args.u64("handler");
+  if (!handler) return fail(invocation, handler.error());
+  if (*handler > std::numeric_limits<std::uint32_t>::max()) {
+    return fail(invocation, args.error("handler",
+                                       "a handler is a callback id the page registered with "
+                                       "registerCallback (0 to 4294967295)")
+                                .message);
+  }
+  auto target = args.optional_string("target");
+  if (!target) return fail(invocation, target.error());
+  if (*target && !families::is_event_name(**target)) {
+    return fail(invocation, args.error("target", std::string(families::kEventNameRule)).message);
+  }
+  auto id = hub.listen(invocation.page, std::move(*event), std::move(*target),
+                       static_cast<std::uint32_t>(*handler));
+  if (!id) return fail(invocation, id.error());
+  invocation.responder->reply(BridgeReply::ok(*id));
+}
+
+void unlisten(EventHub& hub, Invocation& invocation) {
+  Args args(invocation.request);
+  auto event = name_arg(args, "event");
+  if (!event) return fail(invocation, event.error());
+  auto id = args.u64("id");
+  if (!id) return fail(invocation, id.error());
+  if (*id > std::numeric_limits<families::ListenerId>::max() ||
+      !hub.unlisten(*invocation.page, *event, static_cast<families::ListenerId>(*id))) {
+    return fail(invocation, "event listener " + std::to_string(*id) + " of event \"" + *event +
+                                "\" not found in this web view");
+  }
+  invocation.responder->reply(BridgeReply::ok(nullptr));
+}
+
+void emit(ShellContext& context, Invocation& invocation, bool targeted) {
+  Args args(invocation.request);
+  std::optional<std::string> target;
+  if (targeted) {
+    auto label = name_arg(args, "target");
+    if (!label) return fail(invocation, label.error());
+    target = std::move(*label);
+  }
+  auto event = name_arg(args, "event");
+  if (!event) return fail(invocation, event.error());
+  std::string payload = payload_arg(args);
+  context.emit_event(*event, payload, target ? std::string_view(*target) : std::string_view());
+  invocation.responder->reply(BridgeReply::ok(nullptr));
+}
+
+// Files dragged from outside over a window, as events to that window's listeners:
+// "drag-enter" {paths, position}, "drag-over" {position}, "drag-drop" {paths, position} and
+// "drag-leave" (null); positions are physical pixels in the web view.
+void emit_drag(ShellContext& context, NativeWindow& window, const DragEvent& drag) {
+  json position = {{"x", drag.position.x}, {"y", drag.position.y}};
+  switch (drag.kind) {
+    case DragKind::kEnter:
+      return context.emit_event(
+          "drag-enter", json{{"paths", drag.paths}, {"position", position}}.dump(), window.label());
+    case DragKind::kOver:
+      return context.emit_event("drag-over", json{{"position", position}}.dump(), window.label());
+    case DragKind::kDrop:
+      return context.emit_event(
+          "drag-drop", json{{"paths", drag.paths}, {"position", position}}.dump(), window.label());
+    case DragKind::kLeave:
+      return context.emit_event("drag-leave", "null", window.label());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<bridge::CommandFamily> make_event_family(ShellContext& context) {
+  auto hub = std::make_shared<EventHub>();
+  ShellHooks& hooks = context.hooks();
+
+  hooks.emit_event = [hub](std::string_view event, std::string_view payload_json,
+                           std::string_view target) {
+    // Native callers pass JSON they built; anything else still reaches the page as null, never
+    // as script text.
+    std::string payload = "null";
+    if (auto parsed = bridge::parse_json(payload_json)) payload = bridge::to_json_text(*parsed);
+    hub->emit(event, payload,
+              target.empty() ? std::nullopt : std::optional<std::string_view>(target));
+  };
+  hooks.drag = [&context, previous = hooks.drag](NativeWindow& window, const DragEvent& drag) {
+    emit_drag(context, window, drag);
+    if (previous) previous(window, drag);
+  };
+  hooks.document_changed = [hub, previous = hooks.document_changed](NativeWindow& window) {
+    hub->drop_webview(window.page()->webview_label());
+    if (previous) previous(window);
+  };
+  hooks.window_destroyed = [hub, previous = hooks.window_destroyed](NativeWindow& window) {
+    hub->drop_webview(window.page()->webview_label());
+    if (previous) previous(window);
+  };
+
+  using Operation = families::TableFamily::Operation;
   return std::make_unique<families::TableFamily>(
-      "event", std::vector<std::pair<std::string_view, families::TableFamily::Operation>>{});
+      "event",
+      std::vector<std::pair<std::string_view, Operation>>{
+          {"listen", [hub](Invocation& invocation) { listen(*hub, invocation); }},
+          {"unlisten", [hub](Invocation& invocation) { unlisten(*hub, invocation); }},
+          {"emit", [&context](Invocation& invocation) { emit(context, invocation, false); }},
+          {"emit_to", [&context](Invocation& invocation) { emit(context, invocation, true); }},
+      });
 }
 
 }  // namespace quillora::shell

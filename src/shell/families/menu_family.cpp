@@ -1,12 +1,559 @@
+// Family `menu`: menus, submenus and items that pages build and hold by resource id, shown as
+// a window's menu bar or as a context menu. The arguments and results of every operation are
+// described in docs/bridge-operations.md; in short, every operation takes the object's `rid`,
+// items are described as {rid, kind, id, text, enabled, ...}, and activating an item sends
+// the event "menu-event" with {id} to the listeners of the window it was activated in.
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "bridge/args.h"
 #include "shell/families/families.h"
+#include "shell/families/menu_model.h"
+#include "shell/families/resource_table.h"
 #include "shell/families/table_family.h"
+#include "shell/shell_context.h"
 
 namespace quillora::shell {
+namespace {
 
-// Not filled in yet: the family is registered and recognises no operation.
-std::unique_ptr<bridge::CommandFamily> make_menu_family(ShellContext&) {
+using bridge::Args;
+using bridge::BridgeReply;
+using bridge::Invocation;
+using families::MenuKind;
+using families::MenuNode;
+using families::ResourceId;
+using families::ResourceTable;
+using nlohmann::json;
+using NodePtr = std::shared_ptr<MenuNode>;
+
+// The event an item activation sends to the pages of its window.
+constexpr std::string_view kMenuEvent = "menu-event";
+
+struct MenuState {
+  ShellContext& context;
+  ResourceTable& table;
+  // The menu each window shows as its menu bar, by window label.
+  std::map<std::string, NodePtr, std::less<>> menu_bars;
+
+  // Shows every installed menu bar again, so a change to the model appears on screen.
+  void refresh() {
+    for (auto& [label, menu] : menu_bars) {
+      if (NativeWindow* window = context.window(label)) window->set_menu_bar(menu);
+    }
+  }
+  void install(NativeWindow& window, NodePtr menu) {
+    if (menu) {
+      menu_bars[window.label()] = menu;
+    } else {
+      menu_bars.erase(window.label());
+    }
+    window.set_menu_bar(std::move(menu));
+  }
+
+  // The resource id that stands for `node`: the one the page got before while it is still
+  // held, else a fresh one owned by `owner`.
+  ResourceId handle_for(const NodePtr& node, const std::string& owner) {
+    if (node->handle != 0) {
+      auto held = table.find(node->handle);
+      if (held && held->get() == node.get()) return node->handle;
+    }
+    node->handle = table.add(node, owner);
+    return node->handle;
+  }
+
+  json describe(const NodePtr& node, const std::string& owner) {
+    json out = {{"rid", handle_for(node, owner)},
+                {"kind", families::menu_kind_word(node->kind())},
+                {"id", node->id},
+                {"text", node->text},
+                {"enabled", node->enabled}};
+    if (node->kind() == MenuKind::kCheckItem) out["checked"] = node->checked;
+    if (node->kind() == MenuKind::kPredefined) {
+      out["predefined"] = families::predefined_word(node->action);
+    }
+    if (node->accelerator) out["accelerator"] = node->accelerator->text();
+    return out;
+  }
+};
+
+void fail(Invocation& invocation, const std::string& message) {
+  invocation.responder->reply(BridgeReply::error(message));
+}
+void answer(Invocation& invocation, const json& value) {
+  invocation.responder->reply(BridgeReply::ok(value));
+}
+const std::string& owner_of(const Invocation& invocation) {
+  return invocation.page->window_label();
+}
+
+Error wrong_kind(ResourceId rid, const MenuNode& node, std::string_view wanted) {
+  return make_error("resource id " + std::to_string(rid) + " is " +
+                    families::with_article(node.kind_name()) + ", not " +
+                    families::with_article(wanted));
+}
+
+// The menu object under the resource id in argument `key`.
+Result<NodePtr> node_arg(MenuState& state, const Args& args, std::string_view key) {
+  auto rid = args.u64(key);
+  if (!rid) return Error{rid.error()};
+  return state.table.get<MenuNode>(*rid, "menu item");
+}
+
+// A node under `rid` that holds items (menu or submenu).
+Result<NodePtr> container_arg(MenuState& state, const Args& args) {
+  auto rid = args.u64("rid");
+  if (!rid) return Error{rid.error()};
+  auto node = state.table.get<MenuNode>(*rid, "menu");
+  if (!node) return node;
+  if (!(*node)->holds_items()) return wrong_kind(*rid, **node, "menu");
+  return node;
+}
+
+// A node under `rid` that is not a menu (the things that have a text and a state).
+Result<NodePtr> item_arg(MenuState& state, const Args& args) {
+  auto rid = args.u64("rid");
+  if (!rid) return Error{rid.error()};
+  auto node = state.table.get<MenuNode>(*rid, "menu item");
+  if (!node) return node;
+  if ((*node)->kind() == MenuKind::kMenu) return wrong_kind(*rid, **node, "menu item");
+  return node;
+}
+
+// A node under `rid` of exactly `kind`.
+Result<NodePtr> kind_arg(MenuState& state, const Args& args, MenuKind kind) {
+  auto rid = args.u64("rid");
+  if (!rid) return Error{rid.error()};
+  MenuNode probe(kind);
+  auto node = state.table.get<MenuNode>(*rid, probe.kind_name());
+  if (!node) return node;
+  if ((*node)->kind() != kind) return wrong_kind(*rid, **node, probe.kind_name());
+  return node;
+}
+
+// Argument `items`: one resource id or a list of them, each a menu object.
+Result<std::vector<NodePtr>> items_arg(MenuState& state, const Args& args) {
+  auto value = args.value("items");
+  if (!value) return Error{value.error()};
+  json list = (*value)->is_array() ? **value : json::array({**value});
+  std::vector<NodePtr> items;
+  for (const json& each : list) {
+    if (!each.is_number_unsigned()) {
+      return args.error("items", "invalid type: " + bridge::describe_json_value(each) +
+                                     ", expected a resource id or a list of resource ids");
+    }
+    auto node = state.table.get<MenuNode>(each.get<ResourceId>(), "menu item");
+    if (!node) return Error{node.error()};
+    items.push_back(std::move(*node));
+  }
+  return items;
+}
+
+// Optional `label`: the window it names, else the caller's.
+Result<NativeWindow*> window_arg(MenuState& state, const Args& args, const Invocation& invocation) {
+  auto label = args.optional_string("label");
+  if (!label) return Error{label.error()};
+  std::string wanted = *label ? **label : invocation.page->window_label();
+  if (NativeWindow* window = state.context.window(wanted)) return window;
+  return make_error("window `" + wanted + "` not found");
+}
+
+std::optional<std::string> accelerator_problem(const Args& args, const json& value,
+                                               std::optional<families::Accelerator>& out) {
+  if (value.is_null()) {
+    out.reset();
+    return std::nullopt;
+  }
+  if (!value.is_string()) {
+    return args
+        .error("accelerator", "invalid type: " + bridge::describe_json_value(value) +
+                                  ", expected a string or null")
+        .message;
+  }
+  auto parsed = families::parse_accelerator(value.get<std::string>());
+  if (!parsed) return args.error("accelerator", parsed.error()).message;
+  out = std::move(*parsed);
+  return std::nullopt;
+}
+
+Result<std::shared_ptr<families::Resource>> icon_from(MenuState& state, const Args& args,
+                                                      const json& value) {
+  if (value.is_null()) return std::shared_ptr<families::Resource>();
+  if (!value.is_number_unsigned()) {
+    return args.error("icon", "invalid type: " + bridge::describe_json_value(value) +
+                                  ", expected an image's resource id or null");
+  }
+  ResourceId rid = value.get<ResourceId>();
+  auto found = state.table.find(rid);
+  if (!found) return Error{found.error()};
+  if ((*found)->kind_name() != "image") {
+    return make_error("resource id " + std::to_string(rid) + " is " +
+                      families::with_article((*found)->kind_name()) + ", not an image");
+  }
+  return *found;
+}
+
+// --- operations -------------------------------------------------------------------------
+
+void op_new(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto kind_word = args.string("kind");
+  if (!kind_word) return fail(invocation, kind_word.error());
+  auto kind = families::menu_kind_from_word(*kind_word);
+  if (!kind) {
+    return fail(invocation, args.error("kind", "unknown kind \"" + *kind_word + "\"; use one of " +
+                                                   families::menu_kind_words())
+                                .message);
+  }
+  auto node = std::make_shared<MenuNode>(*kind);
+
+  if (*kind == MenuKind::kPredefined) {
+    auto word = args.string("predefined");
+    if (!word) return fail(invocation, word.error());
+    auto action = families::predefined_from_word(*word);
+    if (!action) {
+      return fail(invocation,
+                  args.error("predefined", "unknown predefined item \"" + *word +
+                                               "\"; use one of " + families::predefined_words())
+                      .message);
+    }
+    node->action = *action;
+    node->id = families::predefined_word(*action);
+    node->text = families::predefined_default_text(*action);
+  }
+  auto id = args.optional_string("id");
+  if (!id) return fail(invocation, id.error());
+  if (*id) node->id = **id;
+  auto text = args.optional_string("text");
+  if (!text) return fail(invocation, text.error());
+  if (*text) node->text = **text;
+  auto enabled = args.optional_boolean("enabled");
+  if (!enabled) return fail(invocation, enabled.error());
+  if (*enabled) node->enabled = **enabled;
+  auto checked = args.optional_boolean("checked");
+  if (!checked) return fail(invocation, checked.error());
+  if (*checked) {
+    if (*kind != MenuKind::kCheckItem) {
+      return fail(invocation,
+                  args.error("checked", "only a check item has a checked state").message);
+    }
+    node->checked = **checked;
+  }
+  if (const json* accelerator = args.optional_value("accelerator")) {
+    if (!accelerator->is_null() && !node->takes_accelerator()) {
+      return fail(invocation, args.error("accelerator", families::with_article(node->kind_name()) +
+                                                            " takes no accelerator")
+                                  .message);
+    }
+    if (auto problem = accelerator_problem(args, *accelerator, node->accelerator)) {
+      return fail(invocation, *problem);
+    }
+  }
+  if (const json* icon = args.optional_value("icon")) {
+    if (!icon->is_null() && *kind != MenuKind::kIconItem) {
+      return fail(invocation, args.error("icon", "only an icon item has an icon").message);
+    }
+    auto image = icon_from(state, args, *icon);
+    if (!image) return fail(invocation, image.error());
+    node->icon = std::move(*image);
+  }
+  if (args.optional_value("items") != nullptr) {
+    auto items = items_arg(state, args);
+    if (!items) return fail(invocation, items.error());
+    if (auto added = families::insert_items(*node, 0, *items); !added) {
+      return fail(invocation, args.error("items", added.error()).message);
+    }
+  }
+
+  ResourceId rid = state.handle_for(node, owner_of(invocation));
+  if (node->id.empty()) node->id = std::to_string(rid);
+  answer(invocation, {{"rid", rid}, {"id", node->id}});
+}
+
+void op_create_default(MenuState& state, Invocation& invocation) {
+  auto menu = families::make_default_menu();
+  ResourceId rid = state.handle_for(menu, owner_of(invocation));
+  answer(invocation, {{"rid", rid}, {"id", menu->id}});
+}
+
+enum class Where { kEnd, kStart, kIndex };
+
+void op_add(MenuState& state, Invocation& invocation, Where where) {
+  Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  auto items = items_arg(state, args);
+  if (!items) return fail(invocation, items.error());
+  std::size_t index = where == Where::kStart ? 0 : (*menu)->items.size();
+  if (where == Where::kIndex) {
+    auto wanted = args.u64("index");
+    if (!wanted) return fail(invocation, wanted.error());
+    index = static_cast<std::size_t>(
+        std::min<std::uint64_t>(*wanted, std::numeric_limits<std::size_t>::max()));
+  }
+  if (auto added = families::insert_items(**menu, index, *items); !added) {
+    return fail(invocation, added.error());
+  }
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+void op_remove(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  auto item = node_arg(state, args, "item");
+  if (!item) return fail(invocation, item.error());
+  if (!families::remove_item(**menu, **item)) {
+    return fail(invocation, "the " + std::string((*item)->kind_name()) + " is not in this " +
+                                std::string((*menu)->kind_name()));
+  }
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+void op_remove_at(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  auto index = args.u64("index");
+  if (!index) return fail(invocation, index.error());
+  auto removed =
+      families::remove_item_at(**menu, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                           *index, std::numeric_limits<std::size_t>::max())));
+  if (!removed) return fail(invocation, removed.error());
+  state.refresh();
+  answer(invocation, state.describe(*removed, owner_of(invocation)));
+}
+
+void op_items(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  json list = json::array();
+  for (const auto& item : (*menu)->items)
+    list.push_back(state.describe(item, owner_of(invocation)));
+  answer(invocation, list);
+}
+
+void op_get(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  auto id = args.string("id");
+  if (!id) return fail(invocation, id.error());
+  auto found = (*menu)->find(*id);
+  answer(invocation, found ? state.describe(found, owner_of(invocation)) : json(nullptr));
+}
+
+void op_popup(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  auto window = window_arg(state, args, invocation);
+  if (!window) return fail(invocation, window.error());
+  std::optional<PhysicalPosition> at;
+  if (const json* position = args.optional_value("position"); position && !position->is_null()) {
+    auto coordinate = [](const json& object, const char* name) -> std::optional<double> {
+      if (!object.is_object() || !object.contains(name) || !object[name].is_number()) {
+        return std::nullopt;
+      }
+      double value = object[name].get<double>();
+      // Far outside any screen is a mistake, not a place.
+      if (!std::isfinite(value) || std::fabs(value) > 1e6) return std::nullopt;
+      return value;
+    };
+    auto x = coordinate(*position, "x");
+    auto y = coordinate(*position, "y");
+    if (!x || !y) {
+      return fail(invocation,
+                  args.error("position", "expected {x, y} with numbers of logical pixels").message);
+    }
+    // Pages think in logical pixels (clientX, clientY); the seam takes physical ones.
+    double scale = (*window)->scale_factor();
+    at = PhysicalPosition{static_cast<std::int32_t>(std::lround(*x * scale)),
+                          static_cast<std::int32_t>(std::lround(*y * scale))};
+  }
+  (*window)->popup_menu(*menu, at);
+  answer(invocation, nullptr);
+}
+
+// Argument `rid` of a menu to show as a menu bar, or null to remove the bar.
+Result<NodePtr> bar_arg(MenuState& state, const Args& args) {
+  if (const json* rid = args.optional_value("rid"); rid != nullptr && rid->is_null()) {
+    return NodePtr();
+  }
+  return kind_arg(state, args, MenuKind::kMenu);
+}
+
+void op_set_as_window_menu(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = bar_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  auto window = window_arg(state, args, invocation);
+  if (!window) return fail(invocation, window.error());
+  state.install(**window, *menu);
+  answer(invocation, nullptr);
+}
+
+// Linux and Windows have no application-wide menu bar: the application's menu is the menu bar
+// of each of its windows.
+void op_set_as_app_menu(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto menu = bar_arg(state, args);
+  if (!menu) return fail(invocation, menu.error());
+  for (NativeWindow* window : state.context.windows()) state.install(*window, *menu);
+  answer(invocation, nullptr);
+}
+
+// The window-list and help menus of the macOS menu bar have no counterpart here: a page that
+// designates them on every platform keeps working, and the submenu stays where it is.
+void op_macos_designation(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto submenu = kind_arg(state, args, MenuKind::kSubmenu);
+  if (!submenu) return fail(invocation, submenu.error());
+  answer(invocation, nullptr);
+}
+
+void op_text(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = item_arg(state, args);
+  if (!item) return fail(invocation, item.error());
+  answer(invocation, (*item)->text);
+}
+
+void op_set_text(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = item_arg(state, args);
+  if (!item) return fail(invocation, item.error());
+  auto text = args.string("text");
+  if (!text) return fail(invocation, text.error());
+  (*item)->text = std::move(*text);
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+void op_is_enabled(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = item_arg(state, args);
+  if (!item) return fail(invocation, item.error());
+  answer(invocation, (*item)->enabled);
+}
+
+void op_set_enabled(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = item_arg(state, args);
+  if (!item) return fail(invocation, item.error());
+  auto enabled = args.boolean("enabled");
+  if (!enabled) return fail(invocation, enabled.error());
+  (*item)->enabled = *enabled;
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+void op_set_accelerator(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = item_arg(state, args);
+  if (!item) return fail(invocation, item.error());
+  auto value = args.value("accelerator");
+  if (!value) return fail(invocation, value.error());
+  if (!(*value)->is_null() && !(*item)->takes_accelerator()) {
+    return fail(invocation, "resource id " + std::to_string(args.u64("rid").value()) + " is " +
+                                families::with_article((*item)->kind_name()) +
+                                ", which takes no accelerator");
+  }
+  std::optional<families::Accelerator> accelerator;
+  if (auto problem = accelerator_problem(args, **value, accelerator)) {
+    return fail(invocation, *problem);
+  }
+  (*item)->accelerator = std::move(accelerator);
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+void op_is_checked(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = kind_arg(state, args, MenuKind::kCheckItem);
+  if (!item) return fail(invocation, item.error());
+  answer(invocation, (*item)->checked);
+}
+
+void op_set_checked(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = kind_arg(state, args, MenuKind::kCheckItem);
+  if (!item) return fail(invocation, item.error());
+  auto checked = args.boolean("checked");
+  if (!checked) return fail(invocation, checked.error());
+  (*item)->checked = *checked;
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+void op_set_icon(MenuState& state, Invocation& invocation) {
+  Args args(invocation.request);
+  auto item = kind_arg(state, args, MenuKind::kIconItem);
+  if (!item) return fail(invocation, item.error());
+  auto value = args.value("icon");
+  if (!value) return fail(invocation, value.error());
+  auto image = icon_from(state, args, **value);
+  if (!image) return fail(invocation, image.error());
+  (*item)->icon = std::move(*image);
+  state.refresh();
+  answer(invocation, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<bridge::CommandFamily> make_menu_family(ShellContext& context) {
+  auto state =
+      std::make_shared<MenuState>(MenuState{context, families::shared_resource_table(), {}});
+  ShellHooks& hooks = context.hooks();
+  hooks.menu_activated = [&context, previous = hooks.menu_activated](NativeWindow& window,
+                                                                     const std::string& id) {
+    context.emit_event(kMenuEvent, json{{"id", id}}.dump(), window.label());
+    if (previous) previous(window, id);
+  };
+  hooks.window_destroyed = [state, previous = hooks.window_destroyed](NativeWindow& window) {
+    if (auto it = state->menu_bars.find(window.label()); it != state->menu_bars.end()) {
+      state->menu_bars.erase(it);
+    }
+    if (previous) previous(window);
+  };
+
+  using Operation = families::TableFamily::Operation;
+  auto bind = [state](void (*run)(MenuState&, Invocation&)) -> Operation {
+    return [state, run](Invocation& invocation) { run(*state, invocation); };
+  };
+  auto add = [state](Where where) -> Operation {
+    return [state, where](Invocation& invocation) { op_add(*state, invocation, where); };
+  };
   return std::make_unique<families::TableFamily>(
-      "menu", std::vector<std::pair<std::string_view, families::TableFamily::Operation>>{});
+      "menu", std::vector<std::pair<std::string_view, Operation>>{
+                  {"new", bind(op_new)},
+                  {"create_default", bind(op_create_default)},
+                  {"append", add(Where::kEnd)},
+                  {"prepend", add(Where::kStart)},
+                  {"insert", add(Where::kIndex)},
+                  {"remove", bind(op_remove)},
+                  {"remove_at", bind(op_remove_at)},
+                  {"items", bind(op_items)},
+                  {"get", bind(op_get)},
+                  {"popup", bind(op_popup)},
+                  {"set_as_app_menu", bind(op_set_as_app_menu)},
+                  {"set_as_window_menu", bind(op_set_as_window_menu)},
+                  {"set_as_windows_menu_for_nsapp", bind(op_macos_designation)},
+                  {"set_as_help_menu_for_nsapp", bind(op_macos_designation)},
+                  {"text", bind(op_text)},
+                  {"set_text", bind(op_set_text)},
+                  {"is_enabled", bind(op_is_enabled)},
+                  {"set_enabled", bind(op_set_enabled)},
+                  {"set_accelerator", bind(op_set_accelerator)},
+                  {"is_checked", bind(op_is_checked)},
+                  {"set_checked", bind(op_set_checked)},
+                  {"set_icon", bind(op_set_icon)},
+              });
 }
 
 }  // namespace quillora::shell

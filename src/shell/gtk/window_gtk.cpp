@@ -83,13 +83,18 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, Wi
     webkit_web_view_set_background_color(webview_, &clear);
   }
 
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
+  // A column, so that a menu bar can go above the web view, which takes the rest.
+  column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(column_), GTK_WIDGET(webview_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), column_);
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(on_load_changed), this);
   page_ = std::make_shared<GtkPage>(label_, webview_);
   if (ws.accepts_file_drops) drops_ = install_drop_handling(*this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
+  if (accelerators_ != nullptr) g_object_unref(accelerators_);
   for (auto* request : parked_) g_object_unref(request);
   if (content_manager_ != nullptr) g_object_unref(content_manager_);
 }
@@ -114,10 +119,24 @@ void GtkNativeWindow::destroy() { gtk_widget_destroy(window_); }
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   if (self->drops_) remove_drop_handling(*self->drops_);
+  // Its items call back into this window, which is about to go.
+  if (self->popup_ != nullptr) {
+    gtk_widget_destroy(self->popup_);
+    g_object_unref(self->popup_);
+    self->popup_ = nullptr;
+  }
   self->page_->detach();
   self->webview_ = nullptr;
   if (self->events_.destroyed) self->events_.destroyed(*self);
   self->backend_.forget_window(self);  // deletes self
+}
+
+void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  // Committed: the new document replaces the old one, and what the old one registered goes.
+  if (event == WEBKIT_LOAD_COMMITTED && self->events_.document_changed) {
+    self->events_.document_changed(*self);
+  }
 }
 
 void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -246,6 +265,118 @@ void GtkNativeWindow::toggle_maximize() {
     gtk_window_unmaximize(GTK_WINDOW(window_));
   } else {
     gtk_window_maximize(GTK_WINDOW(window_));
+  }
+}
+
+void GtkNativeWindow::set_menu_bar(std::shared_ptr<families::MenuNode> menu) {
+  if (menu_bar_ != nullptr) {
+    gtk_widget_destroy(menu_bar_);
+    menu_bar_ = nullptr;
+  }
+  if (!menu) return;
+  if (accelerators_ == nullptr) {
+    accelerators_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
+  }
+  menu_bar_ = build_menu_bar(menu, *this, accelerators_);
+  gtk_box_pack_start(GTK_BOX(column_), menu_bar_, FALSE, FALSE, 0);
+  gtk_widget_show_all(menu_bar_);
+}
+
+void GtkNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
+                                 std::optional<PhysicalPosition> position) {
+  if (webview_ == nullptr) return;
+  GdkWindow* area = gtk_widget_get_window(GTK_WIDGET(webview_));
+  if (area == nullptr) return;  // not on screen yet: there is nowhere to show it
+  if (popup_ != nullptr) {
+    gtk_widget_destroy(popup_);
+    g_object_unref(popup_);
+  }
+  popup_ = build_popup_menu(menu, *this);
+  g_object_ref_sink(popup_);
+  gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(webview_), nullptr);
+  gtk_widget_show_all(popup_);
+
+  // The web view's window may start at the bar's height; the allocation says where it is.
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(GTK_WIDGET(webview_), &allocation);
+  GdkRectangle at{0, 0, 1, 1};
+  if (position) {
+    at.x = position->x / scale();
+    at.y = position->y / scale();
+    if (!gtk_widget_get_has_window(GTK_WIDGET(webview_))) {
+      at.x += allocation.x;
+      at.y += allocation.y;
+    }
+  } else {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(area));
+    gdk_window_get_device_position(area, gdk_seat_get_pointer(seat), &at.x, &at.y, nullptr);
+  }
+  gtk_menu_popup_at_rect(GTK_MENU(popup_), area, &at, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+void GtkNativeWindow::menu_item_activated(families::MenuNode& item) {
+  if (events_.menu_activated) events_.menu_activated(*this, item.id);
+}
+
+void GtkNativeWindow::run_predefined(families::PredefinedAction action) {
+  using families::PredefinedAction;
+  GtkWindow* window = GTK_WINDOW(window_);
+  auto edit = [this](const char* command) {
+    if (webview_ != nullptr) webkit_web_view_execute_editing_command(webview_, command);
+  };
+  switch (action) {
+    case PredefinedAction::kSeparator:
+      break;
+    case PredefinedAction::kCopy:
+      edit(WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case PredefinedAction::kCut:
+      edit(WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case PredefinedAction::kPaste:
+      edit(WEBKIT_EDITING_COMMAND_PASTE);
+      break;
+    case PredefinedAction::kSelectAll:
+      edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case PredefinedAction::kUndo:
+      edit(WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case PredefinedAction::kRedo:
+      edit(WEBKIT_EDITING_COMMAND_REDO);
+      break;
+    case PredefinedAction::kMinimize:
+      gtk_window_iconify(window);
+      break;
+    case PredefinedAction::kMaximize:
+      toggle_maximize();
+      break;
+    case PredefinedAction::kFullscreen:
+      if (is_fullscreen()) {
+        gtk_window_unfullscreen(window);
+      } else {
+        gtk_window_fullscreen(window);
+      }
+      break;
+    case PredefinedAction::kCloseWindow:
+      // As the close button does; the window goes once the event loop gets to it.
+      gtk_window_close(window);
+      break;
+    case PredefinedAction::kQuit: {
+      // Closing every window ends the application the usual way.
+      GList* all = gtk_window_list_toplevels();
+      for (GList* it = all; it != nullptr; it = it->next) {
+        GtkWindow* each = GTK_WINDOW(it->data);
+        if (gtk_window_get_window_type(each) == GTK_WINDOW_TOPLEVEL) gtk_window_close(each);
+      }
+      g_list_free(all);
+      break;
+    }
+    case PredefinedAction::kAbout:
+      gtk_show_about_dialog(window, "program-name", title().c_str(), nullptr);
+      break;
   }
 }
 

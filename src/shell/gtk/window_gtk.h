@@ -1,4 +1,5 @@
-// GtkNativeWindow: one GtkWindow whose whole client area is one WebKitWebView.
+// GtkNativeWindow: one GtkWindow whose client area is one WebKitWebView, below an optional
+// menu bar.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "shell/backend.h"
+#include "shell/gtk/menu_gtk.h"
 
 namespace quillora::shell::gtk {
 
@@ -15,7 +17,7 @@ class GtkBackend;
 class GtkPage;
 struct DropState;
 
-class GtkNativeWindow final : public NativeWindow {
+class GtkNativeWindow final : public NativeWindow, private MenuHost {
  public:
   GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, WindowEvents events,
                   WebKitWebContext* context);
@@ -58,9 +60,17 @@ class GtkNativeWindow final : public NativeWindow {
   bool is_resizable() const override;
   bool is_visible() const override;
   void toggle_maximize() override;
+  void set_menu_bar(std::shared_ptr<families::MenuNode> menu) override;
+  void popup_menu(std::shared_ptr<families::MenuNode> menu,
+                  std::optional<PhysicalPosition> position) override;
 
  private:
+  // MenuHost
+  void menu_item_activated(families::MenuNode& item) override;
+  void run_predefined(families::PredefinedAction action) override;
+
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self);
   static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                          gpointer self);
   int scale() const;
@@ -71,6 +81,10 @@ class GtkNativeWindow final : public NativeWindow {
   bool minimizable_ = true;
   WindowEvents events_;
   GtkWidget* window_ = nullptr;
+  GtkWidget* column_ = nullptr;            // the menu bar (when there is one) above the web view
+  GtkWidget* menu_bar_ = nullptr;          // owned by column_
+  GtkAccelGroup* accelerators_ = nullptr;  // the menu bar's shortcuts
+  GtkWidget* popup_ = nullptr;             // the last context menu shown; we hold a reference
   WebKitWebView* webview_ = nullptr;
   WebKitUserContentManager* content_manager_ = nullptr;
   std::shared_ptr<GtkPage> page_;

@@ -1,0 +1,159 @@
+"""Events between the page and the shell, and native menus: a menu bar X can see and click,
+a context menu, and item activations arriving in the page as events."""
+
+import os
+import subprocess
+import unittest
+
+from harness import E2ETestCase, wait_for
+
+NAME_RULE = "use one or more letters, digits, '-', '/', ':' or '_'"
+
+
+def xdotool(display, *args):
+    subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=display.name),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class EventsTest(E2ETestCase):
+    root_page = "events_basic.html"
+
+    def test_listen_emit_targets_unlisten_and_reload(self):
+        program = self.launch()
+        report = self.service.next_report()
+        self.assertNotIn("failure", report, report)
+        self.assertTrue(report["hasApi"])
+
+        got = report["afterEmits"]
+        # emit reaches every listener; emit_to "main" the main and untargeted ones; emit_to
+        # "elsewhere" only the untargeted one.
+        self.assertEqual([e["payload"]["n"] for e in got["main"]], [1, 2])
+        self.assertEqual([e["payload"]["n"] for e in got["side"]], [1])
+        self.assertEqual([e["payload"]["n"] for e in got["any"]], [1, 2, 3])
+        first = got["main"][0]
+        self.assertEqual(first["event"], "ping")
+        self.assertEqual(first["payload"], {"n": 1, "text": "</script>\"\u2028"})
+        self.assertIsInstance(first["id"], int)
+
+        self.assertEqual(report["mainAfterUnlisten"], [1, 2])
+        self.assertEqual(report["anyAfterUnlisten"], [1, 2, 3, 4])
+        self.assertEqual(report["errors"], {
+            "badName": "invalid args `event` for command `listen`: " + NAME_RULE,
+            "unknownId": "event listener 987654 of event \"ping\" not found in this web view",
+            "noTarget": "invalid args `target` for command `emit_to`: command emit_to missing "
+                        "required key target",
+        })
+
+        # After the reload the old document's listener is gone from the native side.
+        after = self.service.next_report()
+        self.assertEqual(after, {"reloaded": True, "staleCalls": 0})
+        self.assertIsNone(program.proc.poll())
+
+
+class MenusTest(E2ETestCase):
+    root_page = "events_menu.html"
+
+    def setUp(self):
+        super().setUp()
+        self.program = self.launch()
+        self.report = self.service.next_report()
+        self.assertNotIn("failure", self.report, self.report)
+        self.xd = self.x()
+        self.window = self.xd.wait_window("Quillora", pid=self.program.proc.pid)
+
+    def next_report_with(self, key):
+        while True:
+            report = self.service.next_report()
+            self.assertNotIn("failure", report, report)
+            if key in report:
+                return report
+
+    def popup_windows(self):
+        """Mapped override-redirect windows: GTK's menus."""
+        from Xlib import X as XC
+        found = []
+        for child in self.xd.root.query_tree().children:
+            try:
+                attrs = child.get_attributes()
+                if attrs.override_redirect and attrs.map_state == XC.IsViewable:
+                    geometry = self.xd.geometry(child)
+                    # GTK keeps some helper windows mapped off screen; menus are on it.
+                    if (geometry["width"] > 1 and geometry["height"] > 1
+                            and geometry["x"] >= 0 and geometry["y"] >= 0):
+                        found.append(child)
+            except Exception:
+                continue
+        return found
+
+    def click_first_item_of_new_popup(self, before):
+        popup = wait_for(lambda: [w for w in self.popup_windows() if w.id not in before],
+                         what="a menu window")[0]
+        geometry = self.xd.geometry(popup)
+        x, y = geometry["x"] + 20, geometry["y"] + 14
+        xdotool(self.display, "mousemove", str(x), str(y))
+        xdotool(self.display, "click", "1")
+
+    def test_menu_bar_takes_height_and_answers_its_operations(self):
+        report = self.report
+        self.assertEqual(report["heightBefore"], 600)
+        self.assertLess(report["heightWithBar"], 600)
+        self.assertGreater(report["heightWithBar"], 550)
+        # The X window keeps its size: the bar is inside it, above the web view.
+        self.assertEqual(self.xd.geometry(self.window)["height"], 600)
+
+        self.assertEqual(report["text"], "Ping!")
+        self.assertTrue(report["checked"])
+        self.assertFalse(report["uncheckedAgain"])
+        self.assertEqual(report["items"], [["ping-item", "Ping!", "item"], ["wrap", "Wrap", "check_item"]])
+        self.assertTrue(report["found"])
+        self.assertTrue(report["enabled"])
+        self.assertIsNone(report["nsapp"])
+        self.assertEqual(report["defaultMenu"], ["File", "Edit", "View", "Window", "Help"])
+        self.assertEqual(report["errors"], {
+            "unknown": "resource id 123456789 not found",
+            "accelerator": "invalid args `accelerator` for command `set_accelerator`: accelerator "
+                           "\"Ctrl+Nope\": \"Nope\" is not a key",
+            "notCheck": "resource id 3 is a menu item, not a check item",
+            "window": "window `nowhere` not found",
+        })
+
+        wid = str(self.window.id)
+        xdotool(self.display, "key", "--window", wid, "F4")
+        self.assertEqual(self.next_report_with("heightWithoutBar")["heightWithoutBar"], 600)
+
+    def test_clicking_a_menu_bar_item_sends_a_menu_event(self):
+        geometry = self.xd.geometry(self.window)
+        before = {w.id for w in self.popup_windows()}
+        # "Tools" is the first entry of the bar, at the window's top left.
+        xdotool(self.display, "mousemove", str(geometry["x"] + 20), str(geometry["y"] + 10))
+        xdotool(self.display, "click", "1")
+        self.click_first_item_of_new_popup(before)
+        report = self.next_report_with("menuEvent")
+        self.assertEqual(report, {"menuEvent": {"id": "ping-item"}, "event": "menu-event"})
+        self.assertIsNone(self.program.proc.poll())
+
+    def test_accelerator_activates_its_item(self):
+        wid = str(self.window.id)
+        geometry = self.xd.geometry(self.window)
+        # Focus goes with the pointer here (no window manager): click into the page first.
+        xdotool(self.display, "mousemove", str(geometry["x"] + 400), str(geometry["y"] + 300))
+        xdotool(self.display, "click", "1")
+        xdotool(self.display, "key", "--window", wid, "ctrl+shift+k")
+        report = self.next_report_with("menuEvent")
+        self.assertEqual(report["menuEvent"], {"id": "ping-item"})
+
+    def test_context_menu_shows_and_its_item_sends_a_menu_event(self):
+        geometry = self.xd.geometry(self.window)
+        xdotool(self.display, "mousemove", str(geometry["x"] + 400), str(geometry["y"] + 300))
+        xdotool(self.display, "click", "1")
+        before = {w.id for w in self.popup_windows()}
+        xdotool(self.display, "key", "--window", str(self.window.id), "F3")
+        self.next_report_with("popupShown")
+        self.click_first_item_of_new_popup(before)
+        report = self.next_report_with("menuEvent")
+        self.assertEqual(report["menuEvent"], {"id": "context-hello"})
+        self.assertIsNone(self.program.proc.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
