@@ -4,12 +4,17 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/families/image_resource.h"
+
 namespace quillora::shell::gtk {
 namespace {
 
 using families::MenuKind;
 using families::MenuNode;
 using families::PredefinedAction;
+
+// Icons in menus are drawn at the size of a small icon.
+constexpr int kIconSize = 16;
 
 // GDK names of the keys whose canonical name is not a GDK name as it stands.
 struct KeyName {
@@ -84,6 +89,21 @@ void on_activate(GtkMenuItem* widget, gpointer data) {
 
 void free_activation(gpointer data, GClosure*) { delete static_cast<Activation*>(data); }
 
+// A picture of the icon item's image, or null when it has none.
+GtkWidget* icon_picture(const MenuNode& node) {
+  auto image = std::dynamic_pointer_cast<families::Image>(node.icon);
+  if (!image) return nullptr;
+  // The pixbuf borrows the bytes only for the scaling below; the image outlives that.
+  GdkPixbuf* full = gdk_pixbuf_new_from_data(
+      image->rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width()),
+      static_cast<int>(image->height()), static_cast<int>(image->width() * 4), nullptr, nullptr);
+  GdkPixbuf* small = gdk_pixbuf_scale_simple(full, kIconSize, kIconSize, GDK_INTERP_BILINEAR);
+  g_object_unref(full);
+  GtkWidget* picture = gtk_image_new_from_pixbuf(small);
+  g_object_unref(small);
+  return picture;
+}
+
 GtkWidget* labelled_item(const MenuNode& node) {
   if (node.kind() == MenuKind::kCheckItem) {
     GtkWidget* item = gtk_check_menu_item_new_with_label(node.text.c_str());
@@ -91,8 +111,17 @@ GtkWidget* labelled_item(const MenuNode& node) {
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked);
     return item;
   }
-  // Icon items show their text; drawing the picture waits for the image objects' pixels.
-  return gtk_menu_item_new_with_label(node.text.c_str());
+  GtkWidget* picture = node.kind() == MenuKind::kIconItem ? icon_picture(node) : nullptr;
+  if (picture == nullptr) return gtk_menu_item_new_with_label(node.text.c_str());
+  GtkWidget* item = gtk_menu_item_new();
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget* label = gtk_accel_label_new(node.text.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+  gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+  gtk_box_pack_start(GTK_BOX(row), picture, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(item), row);
+  return item;
 }
 
 GtkAccelLabel* accel_label_of(GtkWidget* item) {
