@@ -16,8 +16,8 @@ int main() {
     platform::write_fatal_report(platform::current_thread_name(), error.where(), error.what());
     platform::exit_process(101);
   } catch (const std::exception& error) {
-    platform::write_fatal_report(platform::current_thread_name(), std::source_location::current(),
-                                 error.what());
+    platform::write_fatal_report(platform::current_thread_name(),
+                                 quillora::SourceLocation::current(), error.what());
     platform::exit_process(101);
   }
   return 0;

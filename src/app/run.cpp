@@ -32,8 +32,8 @@ std::optional<settings::AppSettings> build_settings_on_thread() {
     } catch (const FatalError& error) {
       platform::write_fatal_report(platform::current_thread_name(), error.where(), error.what());
     } catch (const std::exception& error) {
-      platform::write_fatal_report(platform::current_thread_name(), std::source_location::current(),
-                                   error.what());
+      platform::write_fatal_report(platform::current_thread_name(),
+                                   quillora::SourceLocation::current(), error.what());
     }
   });
   if (!thread) throw FatalError("unable to create thread with 8MiB stack: " + thread.error());

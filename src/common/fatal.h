@@ -5,21 +5,21 @@
 // catches it, writes the fatal report to standard error and ends the thread or process.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
+#include "common/source_location.h"
 
 namespace quillora {
 
 class FatalError : public std::runtime_error {
  public:
   explicit FatalError(const std::string& message,
-                      std::source_location where = std::source_location::current())
+                      quillora::SourceLocation where = quillora::SourceLocation::current())
       : std::runtime_error(message), where_(where) {}
-  const std::source_location& where() const { return where_; }
+  const quillora::SourceLocation& where() const { return where_; }
 
  private:
-  std::source_location where_;
+  quillora::SourceLocation where_;
 };
 
 }  // namespace quillora

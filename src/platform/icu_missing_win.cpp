@@ -26,7 +26,7 @@ FARPROC WINAPI icu_missing(unsigned notification, PDelayLoadInfo info) {
   }
   const auto code = static_cast<std::uint32_t>(info->dwLastError);
   quillora::platform::write_fatal_report(
-      quillora::platform::current_thread_name(), std::source_location::current(),
+      quillora::platform::current_thread_name(), quillora::SourceLocation::current(),
       what + " (ICU of Windows 10 version 1903 or later): " +
           quillora::platform::system_error_text(code) + " (os error " + std::to_string(code) + ")");
   quillora::platform::exit_process(101);

@@ -1,14 +1,14 @@
 // Ending the process, and the fatal report that precedes an abnormal end.
 #pragma once
 
-#include <source_location>
 #include <string_view>
+#include "common/source_location.h"
 
 namespace quillora::platform {
 
 // Writes one fatal report to standard error: the thread's name, the source position and the
 // message. Thread-safe.
-void write_fatal_report(std::string_view thread_name, const std::source_location& where,
+void write_fatal_report(std::string_view thread_name, const quillora::SourceLocation& where,
                         std::string_view message);
 
 // Writes `line` and a line break to standard error, unbuffered.

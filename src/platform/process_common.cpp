@@ -23,7 +23,7 @@ std::mutex& stderr_mutex() {
 
 }  // namespace
 
-void write_fatal_report(std::string_view thread_name, const std::source_location& where,
+void write_fatal_report(std::string_view thread_name, const quillora::SourceLocation& where,
                         std::string_view message) {
   std::string report = "fatal error in thread '" + std::string(thread_name) + "' at " +
                        std::string(tree_relative(where.file_name())) + ":" +
