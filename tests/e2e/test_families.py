@@ -116,6 +116,24 @@ class FamiliesTest(E2ETestCase):
         self.assertEqual(err("set_title"), "Command plugin:window|set_title not allowed by ACL")
         self.assertIsNone(program.proc.poll())
 
+    def test_sizes_and_positions_are_physical_pixels_at_scale_two(self):
+        x = self.x()
+        x.root.warp_pointer(123, 45)
+        x.d.sync()
+        program = self.launch(env={"GDK_SCALE": "2"})
+        r = self.service.next_report()
+        window = x.wait_window("Quillora", pid=program.proc.pid)
+        geometry = x.geometry(window)
+        self.assertEqual((geometry["width"], geometry["height"]), (1600, 1200))
+        self.assertEqual((r["innerWidth"], r["innerHeight"]), (800, 600))
+        self.assertEqual(self._ok(r, "scale_factor"), 2)
+        self.assertEqual(self._ok(r, "inner_size"), {"width": 1600, "height": 1200})
+        self.assertEqual(self._ok(r, "webview_size"), {"width": 1600, "height": 1200})
+        self.assertEqual(self._ok(r, "cursor_position"), {"x": 123, "y": 45})
+        screen = self._ok(r, "primary_monitor")
+        self.assertEqual(screen["size"], {"width": SCREEN[0], "height": SCREEN[1]})
+        self.assertEqual(screen["scaleFactor"], 2)
+
     def _ok(self, report, name):
         self.assertIn("ok", report[name], "%s: %r" % (name, report[name]))
         return report[name]["ok"]

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "shell/gtk/scheme_gtk.h"
@@ -176,13 +177,16 @@ PhysicalPosition GtkBackend::cursor_position() const {
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (pointer == nullptr) return {};
   GdkScreen* screen = nullptr;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, &screen, &x, &y);
+  // GDK reports logical pixels; the fractional form keeps odd physical positions exact.
+  double x = 0, y = 0;
+  gdk_device_get_position_double(pointer, &screen, &x, &y);
   int scale = 1;
-  if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y)) {
+  if (GdkMonitor* monitor =
+          gdk_display_get_monitor_at_point(display, static_cast<int>(x), static_cast<int>(y))) {
     scale = gdk_monitor_get_scale_factor(monitor);
   }
-  return {x * scale, y * scale};
+  return {static_cast<std::int32_t>(std::lround(x * scale)),
+          static_cast<std::int32_t>(std::lround(y * scale))};
 }
 
 }  // namespace gtk
