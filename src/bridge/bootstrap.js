@@ -1,7 +1,11 @@
 // The page side of the bridge. The native side adds this script to every top-level document,
 // before the document's own scripts, with `config` filled in: the per-launch invocation key,
-// the wire names and the form of the bridge's scheme addresses. The key stays inside this
-// closure; nothing on a global object exposes it.
+// the wire names and the form of the bridge's scheme addresses.
+//
+// The key stays inside this closure. Page scripts run after this one and may replace any global
+// or prototype method, so everything that handles the key is taken now, before they run, and
+// the key only ever sits in objects without a prototype or in text built here: no page getter,
+// setter, toJSON or replaced function ever sees it.
 (function (config) {
   'use strict';
   if (window[config.global]) return;
@@ -9,22 +13,39 @@
   var KEY = config.key;
   var JSON_TYPE = 'application/json';
   var BYTES_TYPE = 'application/octet-stream';
+  var bind = Function.prototype.bind;
+  var defineProperty = Object.defineProperty;
+  var createObject = Object.create;
+  var objectKeys = Object.keys;
+  var stringify = JSON.stringify;
+  var encodeComponent = encodeURIComponent;
+  var schemeFetch = bind.call(window.fetch, window);
+  var randomValues = bind.call(window.crypto.getRandomValues, window.crypto);
+  var Uint32 = Uint32Array;
+  // The platform's message channel, defined just before this script.
+  var channelPost = window.ipc ? window.ipc.postMessage : null;
+  // Names the page may not set through the options' headers: they belong to the bridge.
+  var reservedHeaders = createObject(null);
+  reservedHeaders['content-type'] = true;
+  reservedHeaders[config.callbackHeader.toLowerCase()] = true;
+  reservedHeaders[config.errorHeader.toLowerCase()] = true;
+  reservedHeaders[config.keyHeader.toLowerCase()] = true;
   // Set for the rest of this document's life once a scheme request failed to be sent.
   var schemeFailed = false;
   var queue = [];
   var queueTimer = null;
 
   function registerCallback(callback, once) {
-    var id = window.crypto.getRandomValues(new Uint32Array(1))[0];
+    var id = randomValues(new Uint32(1))[0];
     var name = '_' + id;
-    Object.defineProperty(window, name, {
-      value: function (result) {
-        if (once) delete window[name];
-        return callback && callback(result);
-      },
-      writable: false,
-      configurable: true
-    });
+    var descriptor = createObject(null);
+    descriptor.value = function (result) {
+      if (once) delete window[name];
+      return callback && callback(result);
+    };
+    descriptor.writable = false;
+    descriptor.configurable = true;
+    defineProperty(window, name, descriptor);
     return id;
   }
 
@@ -39,7 +60,7 @@
   }
 
   function schemeAddress(path, protocol) {
-    var encoded = encodeURIComponent(path);
+    var encoded = encodeComponent(path);
     if (config.localhostHost) return 'http://' + protocol + '.localhost/' + encoded;
     return protocol + '://localhost/' + encoded;
   }
@@ -74,22 +95,26 @@
     return value;
   }
 
+  function hasMessageChannel() {
+    if (!channelPost && window.ipc) channelPost = window.ipc.postMessage;
+    return !!channelPost;
+  }
+
+  // The message as JSON text. The page's values are written one by one and the key is added as
+  // text, so it never passes through an object the page could observe.
   function sendOverMessage(message) {
     var bytes = isBytesPayload(message.payload);
     var options = message.options || {};
-    var posted = {
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      payload: bytes ? Array.from(toBytes(message.payload)) : message.payload,
-      options: {
-        headers: options.headers || {},
-        customProtocolIpcBlocked: schemeFailed
-      }
-    };
-    posted[config.keyMember] = KEY;
-    if (bytes) posted[config.bytesMember] = true;
-    window.ipc.postMessage(JSON.stringify(posted, replacer));
+    var payload = bytes ? Array.from(toBytes(message.payload)) : message.payload;
+    var text = '{"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
+      ',"callback":' + message.callback +
+      ',"error":' + message.error +
+      ',"payload":' + (stringify(payload === undefined ? null : payload, replacer) || 'null') +
+      ',"options":{"headers":' + (stringify(options.headers || {}) || '{}') +
+      ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}' +
+      (bytes ? ',' + stringify(config.bytesMember) + ':true' : '') +
+      ',' + stringify(config.keyMember) + ':"' + KEY + '"}';
+    channelPost(text);
   }
 
   function readReply(response) {
@@ -102,15 +127,22 @@
   function sendOverScheme(message) {
     var payload = message.payload;
     var bytes = isBytesPayload(payload);
-    var headers = {};
+    var headers = createObject(null);
     var extra = (message.options && message.options.headers) || {};
-    Object.keys(extra).forEach(function (name) { headers[name] = extra[name]; });
+    var names = objectKeys(extra);
+    for (var i = 0; i < names.length; i++) {
+      if (!reservedHeaders[String(names[i]).toLowerCase()]) headers[names[i]] = String(extra[names[i]]);
+    }
     headers['Content-Type'] = bytes ? BYTES_TYPE : JSON_TYPE;
     headers[config.callbackHeader] = String(message.callback);
     headers[config.errorHeader] = String(message.error);
     headers[config.keyHeader] = KEY;
-    var body = bytes ? toBytes(payload) : JSON.stringify(payload === undefined ? {} : payload, replacer);
-    fetch(schemeAddress(message.cmd, config.scheme), { method: 'POST', body: body, headers: headers })
+    var init = createObject(null);
+    init.method = 'POST';
+    // Bytes go as a typed array, never as a Blob: the body is JSON text or an array view.
+    init.body = bytes ? toBytes(payload) : stringify(payload === undefined ? {} : payload, replacer);
+    init.headers = headers;
+    schemeFetch(schemeAddress(message.cmd, config.scheme), init)
       .then(function (response) {
         var id = response.headers.get(config.replyHeader) === 'ok' ? message.callback : message.error;
         return readReply(response).then(
@@ -133,7 +165,7 @@
   }
 
   function flushQueue() {
-    if (!window.ipc) return;
+    if (!hasMessageChannel()) return;
     clearInterval(queueTimer);
     queueTimer = null;
     var waiting = queue;
@@ -153,7 +185,7 @@
         delete window['_' + callback];
       }, true);
       var message = { cmd: cmd, callback: callback, error: error, payload: payload, options: options };
-      if (window.ipc) {
+      if (hasMessageChannel()) {
         bridge.ipc(message);
       } else {
         queue.push(message);
@@ -164,7 +196,7 @@
 
   var bridge = {};
   function constant(name, value) {
-    Object.defineProperty(bridge, name, { value: value, writable: false, enumerable: true });
+    defineProperty(bridge, name, { value: value, writable: false, enumerable: true });
   }
   constant('invoke', invoke);
   constant('registerCallback', registerCallback);
@@ -172,5 +204,5 @@
   constant('postMessage', postMessage);
   constant('ipc', function (message) { postMessage(message); });
   constant('Channel', Channel);
-  Object.defineProperty(window, config.global, { value: bridge, writable: false, configurable: false });
+  defineProperty(window, config.global, { value: bridge, writable: false, configurable: false });
 })(/*QUILLORA_BRIDGE_CONFIG*/);

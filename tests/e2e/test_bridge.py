@@ -1,0 +1,211 @@
+"""The page bridge in the real engine: pages call native code over both transports and get
+exact answers; requests without the invocation key are never answered."""
+
+import os
+import re
+import unittest
+
+from harness import E2ETestCase, PAGES, REMOTE_PORT, Service
+
+GREETING = "Hello, %s! You've been greeted from C++!"
+CSP_BLOCKING_THE_SCHEME = ("Content-Security-Policy", "connect-src 'self'")
+MISMATCH_LINE = re.compile(r"page bridge: ignored a request over the (scheme|message) transport "
+                           r"that carried a wrong invocation key")
+
+
+def args_error(inner):
+    return "invalid args `name` for command `greet`: " + inner
+
+
+# What every page that runs bridge_cases.html must see, on either transport.
+EXPECTED_CASES = {
+    "greet_ada": {"ok": GREETING % "Ada"},
+    "greet_empty": {"ok": GREETING % ""},
+    "greet_missing": {"err": args_error("command greet missing required key name")},
+    "greet_five": {"err": args_error("invalid type: integer `5`, expected a borrowed string")},
+    "greet_null": {"err": args_error("invalid type: null, expected a borrowed string")},
+    "greet_array": {"err": args_error("command greet expected a value for key name but the IPC "
+                                      "call used a bytes payload")},
+    "greet_typed_array": {"err": args_error("command greet expected a value for key name but the "
+                                            "IPC call used a bytes payload")},
+    "greet_extra": {"ok": GREETING % "Ada"},
+    "greet_upper": {"err": "Command GREET not found"},
+    "greet_odd_name": {"ok": GREETING % '</script>"\\\u2028\u00e9\U0001F600'},
+    "tray": {"err": "plugin tray not found"},
+    "refused": {"err": "Command plugin:window|close not allowed by ACL"},
+    "no_bar": {"err": "Command plugin:app not allowed by ACL"},
+    "app_name": {"ok": "Quillora"},
+    "image_new_is_number": {"ok": True},
+    "image_size": {"ok": {"width": 2, "height": 1}},
+    "image_rgba": {"ok": {"bytes": [1, 2, 3, 4, 250, 251, 252, 253]}},
+    "fetch_no_header": {"err": "missing channel id header"},
+    "fetch_unknown": {"err": "data not found"},
+}
+
+FALLBACK_WARNING = "could not be sent over its scheme"
+
+
+def page_route(name, headers=()):
+    """A route that serves pages/<name> with extra response headers."""
+    def serve(handler, body=None):
+        with open(os.path.join(PAGES, name), "rb") as f:
+            handler._send(200, f.read(), headers=list(headers))
+    return serve
+
+
+def redirect_route(address):
+    def serve(handler, body=None):
+        handler._send(200, "<!doctype html><script>location.replace(%r)</script>" % address)
+    return serve
+
+
+class BridgeTest(E2ETestCase):
+    root_page = "bridge_cases.html"
+
+    def remote_service(self):
+        remote = Service(port=REMOTE_PORT)
+        self.addCleanup(remote.close)
+        return remote
+
+    def assertCases(self, results, expected=EXPECTED_CASES):
+        self.maxDiff = None
+        self.assertEqual(results, expected)
+
+    def mismatch_lines(self, program):
+        return [line for line in program.stderr().splitlines() if MISMATCH_LINE.search(line)]
+
+    def test_scheme_transport_answers_every_case(self):
+        program = self.launch()
+        report = self.service.next_report()
+        self.assertCases(report["results"])
+        self.assertFalse([w for w in report["warnings"] if FALLBACK_WARNING in w],
+                         "the scheme transport was not used: %r" % report["warnings"])
+        # Both page functions of every call are gone once it settled.
+        self.assertEqual(report["leftover"], [])
+        self.assertFalse(report["invokeWritable"])
+        # The shell's event registry adds members of its own beside these.
+        self.assertLessEqual({"invoke", "ipc", "postMessage", "registerCallback", "schemeAddress"},
+                             set(report["apiNames"]))
+        self.assertEqual(report["schemeAddress"], "ipc://localhost/plugin%3Aapp%7Cname")
+        self.assertIsNone(program.proc.poll())
+
+    def test_document_whose_policy_blocks_the_scheme_is_answered_over_messages(self):
+        self.service.routes["/"] = page_route("bridge_cases.html", [CSP_BLOCKING_THE_SCHEME])
+        program = self.launch()
+        report = self.service.next_report()
+        self.assertCases(report["results"])
+        # The first request found the scheme blocked; every later one used the message channel.
+        fallbacks = [w for w in report["warnings"] if FALLBACK_WARNING in w]
+        self.assertEqual(len(fallbacks), 1, report["warnings"])
+        self.assertEqual(report["leftover"], [])
+        self.assertIsNone(program.proc.poll())
+
+    def test_remote_page_is_refused_family_operations_but_greeted(self):
+        remote = self.remote_service()
+        self.service.routes["/"] = redirect_route(remote.origin + "/pages/bridge_remote.html")
+        expected = {
+            "greet_ada": {"ok": GREETING % "Ada"},
+            "greet_five": {"err": args_error("invalid type: integer `5`, expected a borrowed "
+                                             "string")},
+            "tray": {"err": "Command plugin:tray|new not allowed by ACL"},
+            "app_name": {"err": "Command plugin:app|name not allowed by ACL"},
+            "window_size": {"err": "Command plugin:window|inner_size not allowed by ACL"},
+            "shell_open": {"err": "Command plugin:shell|open not allowed by ACL"},
+            # The data channel's own operation is never refused.
+            "fetch_no_header": {"err": "missing channel id header"},
+        }
+        self.launch()
+        report = remote.next_report()
+        self.assertEqual(report["origin"], remote.origin)
+        self.assertCases(report["results"], expected)
+        self.assertFalse([w for w in report["warnings"] if FALLBACK_WARNING in w])
+
+    def test_remote_page_over_the_message_transport(self):
+        remote = self.remote_service()
+        remote.routes["/csp"] = page_route("bridge_remote.html", [CSP_BLOCKING_THE_SCHEME])
+        self.service.routes["/"] = redirect_route(remote.origin + "/csp")
+        self.launch()
+        report = remote.next_report()
+        self.assertTrue([w for w in report["warnings"] if FALLBACK_WARNING in w])
+        results = report["results"]
+        self.assertEqual(results["greet_ada"], {"ok": GREETING % "Ada"})
+        self.assertEqual(results["tray"], {"err": "Command plugin:tray|new not allowed by ACL"})
+        self.assertEqual(results["app_name"],
+                         {"err": "Command plugin:app|name not allowed by ACL"})
+        self.assertEqual(results["fetch_no_header"], {"err": "missing channel id header"})
+
+    def test_requests_with_another_key_are_never_answered(self):
+        self.service.routes["/"] = page_route("bridge_forged.html")
+        program = self.launch()
+        report = self.service.next_report()
+        self.assertEqual(report["hasBridge"], "object")
+        self.assertTrue(report["hasMessageHandler"])
+        self.assertEqual(report["schemeWrongKey"], {"pending": True})
+        self.assertEqual(report["schemeBlobWrongKey"], {"pending": True})
+        # Without any key header the request is malformed and answered at once, body unread.
+        self.assertEqual(report["schemeBlobNoKey"], {"ok": "500 missing Quillora-Invoke-Key header"})
+        self.assertEqual(report["schemeFormNoKey"], {"ok": "500 missing Quillora-Invoke-Key header"})
+        self.assertEqual(report["called"], [])
+        self.assertEqual(report["greet"], {"ok": GREETING % "Ada"})
+        # The malformed messages are answered on the console only.
+        self.assertIn("missing field `__quilloraKey`", report["errors"])
+        self.assertTrue(any("syntax error while parsing value" in e for e in report["errors"]),
+                        report["errors"])
+
+        lines = self.mismatch_lines(program)
+        self.assertEqual(sorted(set(re.search(r"over the (\w+)", l).group(1) for l in lines)),
+                         ["message", "scheme"], program.stderr())
+        self.assertEqual(len(lines), 4, program.stderr())
+        self.assertNotIn("AAAAAAAAAAAAAAAAAAAA", program.stderr())
+        self.assertIsNone(program.proc.poll())
+
+    def test_cross_origin_frame_cannot_use_the_bridge(self):
+        remote = self.remote_service()
+        self.service.routes["/"] = redirect_route(
+            "/pages/bridge_frame_host.html?remote=" + remote.origin)
+        program = self.launch()
+        frame = remote.next_report()
+        self.assertFalse(frame["top"])
+        # The bootstrap and its key are given to top-level documents only.
+        self.assertEqual(frame["hasBridge"], "undefined")
+        self.assertEqual(frame["schemeWrongKey"], {"pending": True})
+        self.assertEqual(frame["schemeBlobWrongKey"], {"pending": True})
+        self.assertEqual(frame["schemeBlobNoKey"], {"ok": "500 missing Quillora-Invoke-Key header"})
+        self.assertEqual(frame["called"], [])
+        host = self.service.next_report()
+        self.assertEqual(host["greet"], {"ok": GREETING % "host"})
+        # The frame's malformed messages are answered on the top document's console only.
+        self.assertIn("missing field `__quilloraKey`", host["errors"])
+        self.assertEqual(host["leftover"], [])
+        self.assertEqual(len(self.mismatch_lines(program)), 4, program.stderr())
+        self.assertIsNone(program.proc.poll())
+
+    def test_hostile_page_never_sees_the_key(self):
+        for headers in ([], [CSP_BLOCKING_THE_SCHEME]):
+            with self.subTest(csp=bool(headers)):
+                self.service.routes["/"] = page_route("bridge_hostile.html", headers)
+                program = self.launch()
+                report = self.service.next_report()
+                self.assertEqual(report["sightings"], [])
+                self.assertEqual(report["results"]["greet_ada"], {"ok": GREETING % "Ada"})
+                self.assertEqual(report["results"]["greet_headers"], {"ok": GREETING % "H"})
+                self.assertEqual(report["results"]["greet_bytes"]["err"],
+                                 args_error("command greet expected a value for key name but "
+                                            "the IPC call used a bytes payload"))
+                program.kill()
+
+    def test_reload_while_calls_are_in_flight(self):
+        for headers in ([], [CSP_BLOCKING_THE_SCHEME]):
+            with self.subTest(csp=bool(headers)):
+                self.service.routes["/"] = page_route("bridge_reload.html", headers)
+                program = self.launch()
+                report = self.service.next_report()
+                self.assertEqual(report["round"], 1)
+                self.assertEqual(report["greet"], {"ok": GREETING % "after reload"})
+                self.assertEqual(report["leftover"], [])
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                program.kill()
+
+
+if __name__ == "__main__":
+    unittest.main()
