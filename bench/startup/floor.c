@@ -1,6 +1,12 @@
-/* The floor: the least a shell on this engine can do. One GTK window with one WebKitGTK
- * web view that loads the address given as its argument; nothing else. */
+/* The floor: the least a shell on this engine can do. One GTK window with one WebKitGTK web
+ * view that loads the address given as its first argument.
+ *
+ * With --bridge it also offers the barest possible page-to-native round trips, for the bridge
+ * benchmark to measure against: a custom scheme "floor" whose handler answers every request
+ * at once with "{}", and a message handler "floor" that answers each message at once by
+ * evaluating window.__floorReply() in the page. */
 #include <gtk/gtk.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
 
 static void on_destroy(GtkWidget *widget, gpointer data) {
@@ -9,13 +15,48 @@ static void on_destroy(GtkWidget *widget, gpointer data) {
   gtk_main_quit();
 }
 
+static void answer_scheme(WebKitURISchemeRequest *request, gpointer data) {
+  (void)data;
+  static const char body[] = "{}";
+  GInputStream *stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, NULL);
+  WebKitURISchemeResponse *response = webkit_uri_scheme_response_new(stream, sizeof body - 1);
+  SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+static void answer_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
+                           gpointer view) {
+  (void)manager;
+  (void)result;
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.__floorReply()", -1, NULL,
+                                      NULL, NULL, NULL, NULL);
+}
+
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
   if (argc < 2) return 2;
+  int bridge = argc > 2 && strcmp(argv[2], "--bridge") == 0;
+  WebKitWebContext *context = webkit_web_context_get_default();
+  WebKitUserContentManager *content = webkit_user_content_manager_new();
+  if (bridge) {
+    webkit_web_context_register_uri_scheme(context, "floor", answer_scheme, NULL, NULL);
+    WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "floor");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "floor");
+    webkit_user_content_manager_register_script_message_handler(content, "floor");
+  }
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_window_set_title(GTK_WINDOW(window), "floor");
-  GtkWidget *view = webkit_web_view_new();
+  GtkWidget *view = webkit_web_view_new_with_user_content_manager(content);
+  if (bridge) {
+    g_signal_connect(content, "script-message-received::floor", G_CALLBACK(answer_message), view);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);

@@ -1,4 +1,4 @@
-"""Start-up time, memory and bridge round trips, measured in the real engine under Xvfb.
+"""Start-up time and memory, measured in the real engine under Xvfb.
 
 Candidates, alternating round by round on the same small page:
   quillora  the program (built with this benchmark's local address as its start address)
@@ -7,9 +7,7 @@ Candidates, alternating round by round on the same small page:
 
 Time: from just before the process starts to the page's "load" report reaching the local
 service. Memory: after load, PSS (and RSS) summed over the process and all its descendants
-(the web engine's processes). Then the bridge: `greet` round trips in batches over the
-scheme transport and over the message transport (the page forbids the scheme through its
-content security policy), and one 10 MB bytes payload.
+(the web engine's processes).
 
 Prints figures and ratios; never fails on time.
 Usage: python3 startup_bench.py <quillora> <floor> [rounds]
@@ -35,34 +33,10 @@ PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>bench</title>
 <script>addEventListener('load', () => fetch('/loaded', {method: 'POST', body: '1'}));</script>
 </body></html>"""
 
-BRIDGE_PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>bridge</title></head><body>
-<script>
-const bridge = window.__QUILLORA_BRIDGE__;
-async function batch(n) {
-  const t0 = performance.now();
-  for (let i = 0; i < n; i++) await bridge.invoke('greet', {name: 'bench'});
-  return (performance.now() - t0) / n;
-}
-async function run() {
-  await batch(20);
-  const perCall = [];
-  for (let r = 0; r < 5; r++) perCall.push(await batch(200));
-  const big = new Uint8Array(10 * 1024 * 1024);
-  const t0 = performance.now();
-  try { await bridge.invoke('greet', big); } catch (e) {}
-  const bigMs = performance.now() - t0;
-  await fetch('/result', {method: 'POST', body: JSON.stringify({perCall, bigMs})});
-}
-addEventListener('load', () => { fetch('/loaded', {method: 'POST', body: '1'}); run(); });
-</script></body></html>"""
-
-
 class Service:
     def __init__(self):
         self.events = []
         self.cond = threading.Condition()
-        self.csp = False
-        self.bridge = False  # serve the bridge page at "/"
         service = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -82,9 +56,6 @@ class Service:
                 self.wfile.write(body)
 
             def do_GET(self):
-                if service.bridge and self.path == "/":
-                    headers = [("Content-Security-Policy", "connect-src 'self'")] if service.csp else []
-                    return self.send(BRIDGE_PAGE, headers)
                 if self.path == "/favicon.ico":
                     self.send_response(404)
                     self.send_header("Content-Length", "0")
@@ -228,22 +199,6 @@ def main():
                     q, o = medians["quillora"], medians[other]
                     print("  quillora / %-8s time %.2f   PSS %.2f" % (other, q[0] / o[0], q[1] / o[1]))
 
-        print("\nbridge round trips (greet, batches of 200 sequential calls)")
-        service.bridge = True
-        for label, csp in (("scheme transport", False), ("message transport", True)):
-            service.csp = csp
-            home = tempfile.mkdtemp(prefix="quillora-bench-")
-            proc, _ = launch([quillora], display, home, service)
-            event = service.wait("/loaded")
-            result = service.wait("/result", timeout=120) if event else None
-            stop(proc)
-            shutil.rmtree(home, ignore_errors=True)
-            if not result:
-                print("  %-18s no result" % label)
-                continue
-            data = json.loads(result[2])
-            print("  %-18s %.3f ms per call (median of 5 batches); 10 MB bytes payload %.0f ms"
-                  % (label, statistics.median(data["perCall"]), data["bigMs"]))
     finally:
         service.server.shutdown()
         xvfb.terminate()
