@@ -107,7 +107,7 @@ class MenusTest(E2ETestCase):
         self.assertEqual(report["items"], [["ping-item", "Ping!", "item"], ["wrap", "Wrap", "check_item"]])
         self.assertTrue(report["found"])
         self.assertTrue(report["enabled"])
-        self.assertIsNone(report["nsapp"])
+        self.assertEqual(report["nsapp"], "set_as_help_menu_for_nsapp: not supported on this platform")
         self.assertEqual(report["defaultMenu"], ["File", "Edit", "View", "Window", "Help"])
         self.assertEqual(report["errors"], {
             "unknown": "resource id 123456789 not found",

@@ -414,7 +414,9 @@ void op_macos_designation(MenuState& state, Invocation& invocation) {
   Args args(invocation.request);
   auto submenu = kind_arg(state, args, MenuKind::kSubmenu);
   if (!submenu) return fail(invocation, submenu.error());
-  answer(invocation, nullptr);
+  // These place a submenu in the macOS menu bar; no other platform has such a place, and a
+  // page that relies on it should learn that it did not happen.
+  fail(invocation, invocation.request.command_name() + ": not supported on this platform");
 }
 
 void op_text(MenuState& state, Invocation& invocation) {

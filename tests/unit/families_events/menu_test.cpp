@@ -246,11 +246,13 @@ TEST_F(MenuFamilyTest, AnActivatedItemReachesThePageAsAMenuEvent) {
   EXPECT_NE(main_->page_->scripts[0].find(R"(payload:{"id":"open"})"), std::string::npos);
 }
 
-TEST_F(MenuFamilyTest, MacosDesignationsAcceptASubmenuAndDoNothing) {
+TEST_F(MenuFamilyTest, MacosDesignationsAreNotSupportedHere) {
   auto submenu = make({{"kind", "submenu"}, {"text", "Help"}});
   auto item = make({{"kind", "item"}});
-  EXPECT_EQ(ok("set_as_help_menu_for_nsapp", {{"rid", submenu}}), nullptr);
-  EXPECT_EQ(ok("set_as_windows_menu_for_nsapp", {{"rid", submenu}}), nullptr);
+  EXPECT_EQ(error("set_as_help_menu_for_nsapp", {{"rid", submenu}}),
+            "set_as_help_menu_for_nsapp: not supported on this platform");
+  EXPECT_EQ(error("set_as_windows_menu_for_nsapp", {{"rid", submenu}}),
+            "set_as_windows_menu_for_nsapp: not supported on this platform");
   EXPECT_EQ(error("set_as_help_menu_for_nsapp", {{"rid", item}}),
             "resource id " + std::to_string(item) + " is a menu item, not a submenu");
 }
