@@ -1,6 +1,6 @@
 // Family `menu`: menus, submenus and items that pages build and hold by resource id, shown as
 // a window's menu bar or as a context menu. The arguments and results of every operation are
-// described in docs/bridge-operations.md; in short, every operation takes the object's `rid`,
+// described in docs/bridge.md; in short, every operation takes the object's `rid`,
 // items are described as {rid, kind, id, text, enabled, ...}, and activating an item sends
 // the event "menu-event" with {id} to the listeners of the window it was activated in.
 #include <cmath>
