@@ -13,17 +13,14 @@ ratios; never fails on time.
 Usage: python3 bridge_bench.py <quillora_bench> <startup_floor>
 """
 
-import http.server
 import json
-import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
-import time
+
+from bench_service import PageService, program_env, start_display, stop
 
 PORT = 47890
 ORIGIN = "http://127.0.0.1:%d" % PORT
@@ -93,63 +90,27 @@ addEventListener('load', async () => {
 </script>""").encode()
 
 
-class Service:
+class Runs:
+    """Runs one program against one page and returns what the page reported."""
+
     def __init__(self):
         self.page, self.csp = b"", False
-        self.results = []
-        self.cond = threading.Condition()
-        service = self
+        self.service = PageService(PORT, self.answer)
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def send(self, status, body, headers=()):
-                self.send_response(status)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                for name, value in headers:
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
-
-            def do_GET(self):
-                if self.path == "/favicon.ico":
-                    return self.send(404, b"")
-                headers = [("Content-Security-Policy", "connect-src 'self'")] if service.csp else []
-                self.send(200, service.page, headers)
-
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                self.send(204, b"")
-                with service.cond:
-                    service.results.append(json.loads(body))
-                    service.cond.notify_all()
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+    def answer(self, path):
+        headers = [("Content-Security-Policy", "connect-src 'self'")] if self.csp else []
+        return self.page, headers
 
     def run(self, command, display, page, csp=False, timeout=300):
         self.page, self.csp = page, csp
         home = tempfile.mkdtemp(prefix="quillora-bench-")
-        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=home + "/data",
-                   XDG_CACHE_HOME=home + "/cache", NO_AT_BRIDGE="1", LIBGL_ALWAYS_SOFTWARE="1")
-        proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen(command, env=program_env(display, home), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
         try:
-            with self.cond:
-                self.cond.wait_for(lambda: self.results, timeout)
-                return self.results.pop() if self.results else None
+            result = self.service.wait("/result", timeout)
+            return json.loads(result[2]) if result else None
         finally:
-            try:
-                os.killpg(proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            proc.wait()
+            stop(proc)
             shutil.rmtree(home, ignore_errors=True)
 
 
@@ -161,10 +122,8 @@ def per_call(figures):
 def main():
     quillora, floor = sys.argv[1], sys.argv[2]
     display = ":84"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
-    service = Service()
+    xvfb = start_display(display)
+    service = Runs()
     try:
         floors = service.run([floor, ORIGIN + "/", "--bridge"], display, FLOOR_PAGE) or {}
         print("bridge round trips: 2,000 sequential calls (per-call figures of batches of 20),")
@@ -193,7 +152,7 @@ def main():
                 print("  10 MB there and back over %s: failed: %s" % (transport, large.get("error")))
             print()
     finally:
-        service.server.shutdown()
+        service.service.close()
         xvfb.terminate()
         xvfb.wait()
 

@@ -13,17 +13,15 @@ Prints figures and ratios; never fails on time.
 Usage: python3 startup_bench.py <quillora> <floor> [rounds]
 """
 
-import http.server
-import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+from bench_service import PageService, program_env, start_display, stop
 
 PORT = 47890
 ORIGIN = "http://127.0.0.1:%d" % PORT
@@ -32,61 +30,6 @@ PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>bench</title>
 <body><h1>Benchmark page</h1><p>A small local page.</p>
 <script>addEventListener('load', () => fetch('/loaded', {method: 'POST', body: '1'}));</script>
 </body></html>"""
-
-class Service:
-    def __init__(self):
-        self.events = []
-        self.cond = threading.Condition()
-        service = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def send(self, body, headers=()):
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                for name, value in headers:
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
-
-            def do_GET(self):
-                if self.path == "/favicon.ico":
-                    self.send_response(404)
-                    self.send_header("Content-Length", "0")
-                    self.end_headers()
-                    return
-                self.send(PAGE)
-
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                with service.cond:
-                    service.events.append((time.monotonic(), self.path, body))
-                    service.cond.notify_all()
-                self.send(b"")
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def wait(self, path, timeout=60):
-        deadline = time.monotonic() + timeout
-        with self.cond:
-            while True:
-                for event in self.events:
-                    if event[1] == path:
-                        self.events.remove(event)
-                        return event
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return None
-                self.cond.wait(left)
-
 
 def descendants(pid):
     children = {}
@@ -121,29 +64,17 @@ def memory_mib(pid):
     return pss / 1024.0, rss / 1024.0
 
 
-def launch(command, display, home, service, path="/"):
-    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=home + "/data",
-               XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config",
-               NO_AT_BRIDGE="1", LIBGL_ALWAYS_SOFTWARE="1")
-    env.pop("WAYLAND_DISPLAY", None)
+def launch(command, display, home):
     start = time.monotonic()
-    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
+    proc = subprocess.Popen(command, env=program_env(display, home), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
     return proc, start
-
-
-def stop(proc):
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    proc.wait()
 
 
 def measure(name, command, display, service):
     home = tempfile.mkdtemp(prefix="quillora-bench-")
     try:
-        proc, start = launch(command, display, home, service)
+        proc, start = launch(command, display, home)
         event = service.wait("/loaded")
         if event is None:
             stop(proc)
@@ -161,10 +92,8 @@ def main():
     quillora, floor = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     display = ":83"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
-    service = Service()
+    xvfb = start_display(display)
+    service = PageService(PORT, lambda path: (PAGE, []))
     candidates = [("quillora", [quillora]), ("floor", [floor, ORIGIN + "/"])]
     chromium = shutil.which("chromium")
     if chromium:
@@ -200,7 +129,7 @@ def main():
                     print("  quillora / %-8s time %.2f   PSS %.2f" % (other, q[0] / o[0], q[1] / o[1]))
 
     finally:
-        service.server.shutdown()
+        service.close()
         xvfb.terminate()
         xvfb.wait()
 

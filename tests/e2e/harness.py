@@ -46,6 +46,12 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def xdotool(display, *args):
+    """Runs xdotool against `display` (a Display), e.g. xdotool(display, "key", "F5")."""
+    subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=display.name),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 class Display:
     """An Xvfb server on a free display number."""
 

@@ -1,18 +1,12 @@
 """Events between the page and the shell, and native menus: a menu bar X can see and click,
 a context menu, and item activations arriving in the page as events."""
 
-import os
-import subprocess
 import unittest
 
-from harness import E2ETestCase, wait_for
+from harness import E2ETestCase, wait_for, xdotool
 
 NAME_RULE = "use one or more letters, digits, '-', '/', ':' or '_'"
 
-
-def xdotool(display, *args):
-    subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=display.name),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 class EventsTest(E2ETestCase):

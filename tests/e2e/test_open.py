@@ -11,11 +11,10 @@ address points at nothing.
 
 import json
 import os
-import subprocess
 import unittest
 import urllib.parse
 
-from harness import E2ETestCase, REMOTE_PORT, Service, wait_for
+from harness import E2ETestCase, REMOTE_PORT, Service, wait_for, xdotool
 
 VALIDATION_ERROR = ("Scoped command argument at position 0 was found, but failed regex validation "
                     "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+")
@@ -35,10 +34,6 @@ NoDisplay=true
 
 SCHEMES = ("http", "https", "mailto", "tel")
 
-
-def xdotool(display, *args):
-    subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=display.name),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def viewable_windows(x, pid):

@@ -4,16 +4,12 @@ import os
 import subprocess
 import unittest
 
-from harness import E2ETestCase, START_PATH, wait_for
+from harness import E2ETestCase, START_PATH, wait_for, xdotool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BAD_URL_BINARY = os.environ.get("QUILLORA_E2E_BAD_URL_BINARY", "")
 DRAG_SOURCE = os.environ.get("QUILLORA_E2E_DRAG_SOURCE", "")
 
-
-def xdotool(display, *args):
-    subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=display.name),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 class MainWindowTest(E2ETestCase):

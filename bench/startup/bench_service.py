@@ -1,0 +1,95 @@
+"""What the engine benchmarks share: a virtual display, a local page service, process ends."""
+
+import http.server
+import os
+import signal
+import subprocess
+import threading
+import time
+
+
+class PageService:
+    """A local HTTP service on 127.0.0.1.
+
+    GET answers with `page(path)`, a (body, headers) pair, or 404 when it gives None; every
+    POST is kept as (arrival time, path, body) until wait() takes it.
+    """
+
+    def __init__(self, port, page):
+        self.events = []
+        self.cond = threading.Condition()
+        service = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def send(self, status, body, headers=()):
+                self.send_response(status)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                answer = page(self.path) if self.path != "/favicon.ico" else None
+                if answer is None:
+                    return self.send(404, b"")
+                self.send(200, answer[0], answer[1])
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                self.send(204, b"")
+                with service.cond:
+                    service.events.append((time.monotonic(), self.path, body))
+                    service.cond.notify_all()
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def wait(self, path, timeout=60):
+        """The first POST to `path`, or None after `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for event in self.events:
+                    if event[1] == path:
+                        self.events.remove(event)
+                        return event
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.cond.wait(left)
+
+    def close(self):
+        self.server.shutdown()
+
+
+def start_display(name):
+    display = subprocess.Popen(["Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    return display
+
+
+def program_env(display, home):
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=home + "/data",
+               XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config",
+               NO_AT_BRIDGE="1", LIBGL_ALWAYS_SOFTWARE="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def stop(proc):
+    """Ends the process and everything it started (the web engine's processes)."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
