@@ -14,10 +14,11 @@ def read_xwd(data):
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
     ncolors = fields[19]
-    if bits_per_pixel != 32 or depth < 24:
+    if bits_per_pixel not in (24, 32) or depth < 24:
         raise SystemExit("only 24/32-bit dumps are supported (depth %d, %d bpp)" % (depth, bits_per_pixel))
     pixels = data[header_size + ncolors * 12:]
-    fmt = "<I" if byte_order == 0 else ">I"
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
 
     def shift(mask):
         return (mask & -mask).bit_length() - 1
@@ -25,9 +26,10 @@ def read_xwd(data):
     shifts = [shift(m) for m in (red_mask, green_mask, blue_mask)]
     rows = []
     for y in range(height):
-        line = pixels[y * bytes_per_line:y * bytes_per_line + width * 4]
+        line = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
         row = bytearray(b"\x00")
-        for (value,) in struct.iter_unpack(fmt, line):
+        for x in range(0, len(line), step):
+            value = int.from_bytes(line[x:x + step], order)
             row += bytes(((value >> shifts[0]) & 0xFF, (value >> shifts[1]) & 0xFF, (value >> shifts[2]) & 0xFF))
         rows.append(bytes(row))
     return width, height, b"".join(rows)
