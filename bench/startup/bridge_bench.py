@@ -10,7 +10,7 @@ Figures: per-call median and 99th percentile over 2,000 sequential calls; a 10,0
 with 100 calls in flight (calls per second, calls lost); a 10 MB byte payload sent and
 received back (an image of 1280x2048 RGBA pixels made and read back). Prints figures and
 ratios; never fails on time.
-Usage: python3 bridge_bench.py <quillora_bench> <startup_floor>
+Usage: python3 bridge_bench.py <quillora_bench_program> <startup_floor>
 """
 
 import json
