@@ -206,6 +206,19 @@ class BridgeTest(E2ETestCase):
                 self.assertIsNone(program.proc.poll(), program.stderr())
                 program.kill()
 
+    def test_a_thousand_calls_at_once_are_all_answered(self):
+        for headers in ([], [CSP_BLOCKING_THE_SCHEME]):
+            with self.subTest(csp=bool(headers)):
+                self.service.routes["/"] = page_route("bridge_load.html", headers)
+                program = self.launch()
+                report = self.service.next_report(timeout=60)
+                self.assertEqual((report["answered"], report["wrong"], report["leftover"], report["errors"]),
+                                 (1000, 0, [], []))
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                # Each request's reference is released exactly once.
+                self.assertNotIn("CRITICAL", program.stderr())
+                program.kill()
+
 
 if __name__ == "__main__":
     unittest.main()

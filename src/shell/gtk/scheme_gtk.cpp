@@ -75,7 +75,13 @@ class GtkSchemeRequest final : public bridge::SchemeRequest {
 // Owns one reference to a request until it is answered. A request the bridge drops without an
 // answer stays pending: it is parked with its window instead of being released, because
 // releasing it would fail the page's request.
+// Never copied or moved: a second object would park or release the same reference again.
 struct PendingRequest {
+  PendingRequest(WebKitURISchemeRequest* request, std::weak_ptr<GtkPage> page, GtkBackend* backend)
+      : request(request), page(std::move(page)), backend(backend) {}
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
   WebKitURISchemeRequest* request;
   std::weak_ptr<GtkPage> page;
   GtkBackend* backend;
@@ -129,8 +135,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(error);
     return;
   }
-  auto pending = std::make_shared<PendingRequest>(PendingRequest{
-      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), window->gtk_page(), backend});
+  auto pending = std::make_shared<PendingRequest>(
+      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), window->gtk_page(), backend);
   GtkSchemeRequest view(request);
   window->events().scheme_request(window->page(), view, [pending](bridge::SchemeResponse response) {
     if (!pending->answered) respond(*pending, std::move(response));
