@@ -62,19 +62,13 @@ class ComPtr {
   T* ptr_ = nullptr;
 };
 
-// A COM object implementing one callback interface `I` (identified by `iid`) whose Invoke is
-// `function`. Reference counted like any COM object; created with one reference.
-template <typename I, typename... Args>
-class Callback final : public I {
+// IUnknown for a heap object that implements the one COM interface `I` (identified by `iid`):
+// reference counted, created with one reference, deleted when the last one is released.
+template <typename I>
+class ComObject : public I {
  public:
-  Callback(const GUID& iid, std::function<HRESULT(Args...)> function)
-      : iid_(iid), function_(std::move(function)) {}
-
-  static ComPtr<I> make(const GUID& iid, std::function<HRESULT(Args...)> function) {
-    ComPtr<I> ptr;
-    *ptr.put() = new Callback(iid, std::move(function));
-    return ptr;
-  }
+  explicit ComObject(const GUID& iid) : iid_(iid) {}
+  virtual ~ComObject() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -92,12 +86,29 @@ class Callback final : public I {
     if (left == 0) delete this;
     return left;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
 
  private:
   GUID iid_;
-  std::function<HRESULT(Args...)> function_;
   std::atomic<ULONG> references_{1};
+};
+
+// A COM object implementing one callback interface `I` whose Invoke is `function`.
+template <typename I, typename... Args>
+class Callback final : public ComObject<I> {
+ public:
+  Callback(const GUID& iid, std::function<HRESULT(Args...)> function)
+      : ComObject<I>(iid), function_(std::move(function)) {}
+
+  static ComPtr<I> make(const GUID& iid, std::function<HRESULT(Args...)> function) {
+    ComPtr<I> ptr;
+    *ptr.put() = new Callback(iid, std::move(function));
+    return ptr;
+  }
+
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
+
+ private:
+  std::function<HRESULT(Args...)> function_;
 };
 
 // Takes a string the runtime allocated with CoTaskMemAlloc: converts it to UTF-8 and frees it.

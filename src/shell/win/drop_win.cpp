@@ -4,35 +4,17 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include <atomic>
-
 #include "platform/text.h"
+#include "shell/win/com.h"
 
 namespace quillora::shell::win {
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<IDropTarget> {
  public:
   DropTarget(HWND window, std::function<void(const DragEvent&)> report)
-      : window_(window), report_(std::move(report)) {}
+      : ComObject(IID_IDropTarget), window_(window), report_(std::move(report)) {}
 
   void disconnect() { report_ = nullptr; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-      *out = static_cast<IDropTarget*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL point,
                                       DWORD* effect) override {
@@ -102,7 +84,6 @@ class DropTarget final : public IDropTarget {
   HWND window_;
   std::function<void(const DragEvent&)> report_;
   bool dragging_files_ = false;
-  std::atomic<ULONG> references_{1};
 };
 
 DropRegistration::DropRegistration(HWND window, std::function<void(const DragEvent&)> report)

@@ -5,9 +5,10 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <cstring>
 #include <cwctype>
+
+#include "shell/win/com.h"
 
 namespace quillora::shell::win {
 namespace {
@@ -70,26 +71,10 @@ std::optional<std::vector<unsigned long>> version_parts(const std::wstring& name
 
 // The options the runtime reads while it creates the environment. Only the additional browser
 // arguments are set; the rest keep the runtime's defaults.
-class EnvironmentOptions final : public wv2::ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<wv2::ICoreWebView2EnvironmentOptions> {
  public:
-  explicit EnvironmentOptions(std::wstring arguments) : arguments_(std::move(arguments)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, wv2::kIidEnvironmentOptions)) {
-      *out = static_cast<wv2::ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit EnvironmentOptions(std::wstring arguments)
+      : ComObject(wv2::kIidEnvironmentOptions), arguments_(std::move(arguments)) {}
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
     return copy_out(arguments_, value);
@@ -137,7 +122,6 @@ class EnvironmentOptions final : public wv2::ICoreWebView2EnvironmentOptions {
   std::wstring language_;
   std::wstring target_version_;
   BOOL single_sign_on_ = FALSE;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace
