@@ -23,7 +23,7 @@ class MenuNode;
 }
 
 // Everything the backend needs to build one window and its web view.
-struct WindowSpec {
+struct WindowPlan {
   const settings::WindowSettings* window = nullptr;  // attributes, logical pixels
   std::optional<settings::IconImage> icon;
   // The web view.
@@ -116,7 +116,7 @@ class Backend {
   virtual bridge::SchemeForm scheme_form() const = 0;
   virtual std::string message_channel_script() const = 0;
 
-  virtual Result<NativeWindow*> create_window(const WindowSpec& spec, WindowEvents events) = 0;
+  virtual Result<NativeWindow*> create_window(const WindowPlan& plan, WindowEvents events) = 0;
 
   // Runs the loop; `on_ready` runs once when it is ready. Returns the exit status once the loop
   // has ended (after exit() or a quit request).

@@ -42,9 +42,9 @@ class ShellContext {
   virtual void post_to_main(std::function<void()> task) = 0;
 
   // Creates a window and its web view. The shell adds its document scripts (the bridge
-  // bootstrap, then each feature's script) after those in `spec`, and routes the window's
+  // bootstrap, then each feature's script) after those in `plan`, and routes the window's
   // bridge traffic, drops and menu events.
-  virtual Result<NativeWindow*> create_window(WindowSpec spec) = 0;
+  virtual Result<NativeWindow*> create_window(WindowPlan plan) = 0;
   virtual NativeWindow* window(std::string_view label) = 0;
   virtual std::vector<NativeWindow*> windows() = 0;
 

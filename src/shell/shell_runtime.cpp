@@ -81,12 +81,12 @@ void ShellRuntime::post_to_main(std::function<void()> task) {
   backend_->post_to_main([this, task = std::move(task)] { guarded(task); });
 }
 
-Result<NativeWindow*> ShellRuntime::create_window(WindowSpec spec) {
-  std::string label = spec.window->label;
+Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
+  std::string label = plan.window->label;
   if (windows_.count(label) != 0) return make_error("a window labelled " + label + " exists");
-  spec.document_scripts.push_back(bridge_->bootstrap_script());
-  spec.document_scripts.emplace_back(families::kEventRegistryScript);
-  for (const auto& script : feature_scripts_) spec.document_scripts.push_back(script);
+  plan.document_scripts.push_back(bridge_->bootstrap_script());
+  plan.document_scripts.emplace_back(families::kEventRegistryScript);
+  for (const auto& script : feature_scripts_) plan.document_scripts.push_back(script);
 
   WindowEvents events;
   events.scheme_request = [this](std::shared_ptr<bridge::PageConnection> page,
@@ -116,7 +116,7 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowSpec spec) {
     guarded([&] { on_window_destroyed(window); });
   };
 
-  auto created = backend_->create_window(spec, std::move(events));
+  auto created = backend_->create_window(plan, std::move(events));
   if (!created) return created;
   windows_.emplace(label, *created);
   return created;

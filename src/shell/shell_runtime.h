@@ -34,7 +34,7 @@ class ShellRuntime final : public ShellContext {
   Backend& backend() override { return *backend_; }
   WorkerPool& workers() override { return workers_; }
   void post_to_main(std::function<void()> task) override;
-  Result<NativeWindow*> create_window(WindowSpec spec) override;
+  Result<NativeWindow*> create_window(WindowPlan plan) override;
   NativeWindow* window(std::string_view label) override;
   std::vector<NativeWindow*> windows() override;
   void emit_event(std::string_view event, std::string_view payload_json,

@@ -7,14 +7,14 @@ Result<void> create_window(const settings::WindowSettings& window, shell::ShellC
   auto address = resolve_start_address(window.content_path, settings);
   if (!address) return make_error(address.error());
 
-  shell::WindowSpec spec;
-  spec.window = &window;
-  spec.icon = settings.window_icon;
-  spec.start_address = std::move(*address);
-  if (!window.private_browsing) spec.profile_folder = profile_folder(settings.identifier);
-  spec.engine_flags = engine_launch_flags(window);
+  shell::WindowPlan plan;
+  plan.window = &window;
+  plan.icon = settings.window_icon;
+  plan.start_address = std::move(*address);
+  if (!window.private_browsing) plan.profile_folder = profile_folder(settings.identifier);
+  plan.engine_flags = engine_launch_flags(window);
 
-  auto created = shell.create_window(std::move(spec));
+  auto created = shell.create_window(std::move(plan));
   if (!created) return make_error(created.error());
   return {};
 }

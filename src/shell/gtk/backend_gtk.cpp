@@ -78,12 +78,12 @@ WebKitWebContext* GtkBackend::context_for(const std::optional<std::string>& prof
   return context;
 }
 
-Result<NativeWindow*> GtkBackend::create_window(const WindowSpec& spec, WindowEvents events) {
-  auto window = std::make_unique<GtkNativeWindow>(*this, spec, std::move(events),
-                                                  context_for(spec.profile_folder));
+Result<NativeWindow*> GtkBackend::create_window(const WindowPlan& plan, WindowEvents events) {
+  auto window = std::make_unique<GtkNativeWindow>(*this, plan, std::move(events),
+                                                  context_for(plan.profile_folder));
   GtkNativeWindow* raw = window.get();
   windows_.emplace(raw, std::move(window));
-  raw->show_and_load(spec);
+  raw->show_and_load(plan);
   return static_cast<NativeWindow*>(raw);
 }
 

@@ -21,7 +21,7 @@ class GtkBackend final : public Backend {
   Result<void> init() override;
   bridge::SchemeForm scheme_form() const override { return bridge::SchemeForm::kCustomScheme; }
   std::string message_channel_script() const override;
-  Result<NativeWindow*> create_window(const WindowSpec& spec, WindowEvents events) override;
+  Result<NativeWindow*> create_window(const WindowPlan& plan, WindowEvents events) override;
   int run(std::function<void()> on_ready) override;
   void exit(int status) override;
   void post_to_main(std::function<void()> task) override;

@@ -29,10 +29,10 @@ void GtkPage::evaluate_script(const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, WindowEvents events,
+GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, WindowEvents events,
                                  WebKitWebContext* context)
-    : backend_(backend), label_(spec.window->label), events_(std::move(events)) {
-  const settings::WindowSettings& ws = *spec.window;
+    : backend_(backend), label_(plan.window->label), events_(std::move(events)) {
+  const settings::WindowSettings& ws = *plan.window;
   maximizable_ = ws.maximizable;
   minimizable_ = ws.minimizable;
 
@@ -49,18 +49,18 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, Wi
   gtk_window_set_skip_taskbar_hint(window, ws.hidden_from_taskbar);
   gtk_window_set_position(window, ws.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
   if (ws.x && ws.y) gtk_window_move(window, static_cast<int>(*ws.x), static_cast<int>(*ws.y));
-  if (spec.icon && spec.icon->width > 0 && spec.icon->height > 0) {
+  if (plan.icon && plan.icon->width > 0 && plan.icon->height > 0) {
     // The pixels are static data of the executable; the pixbuf only refers to them.
     GdkPixbuf* icon = gdk_pixbuf_new_from_data(
-        spec.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon->width),
-        static_cast<int>(spec.icon->height), static_cast<int>(spec.icon->width * 4), nullptr,
+        plan.icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(plan.icon->width),
+        static_cast<int>(plan.icon->height), static_cast<int>(plan.icon->width * 4), nullptr,
         nullptr);
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);
   }
 
   content_manager_ = webkit_user_content_manager_new();
-  for (const auto& script : spec.document_scripts) {
+  for (const auto& script : plan.document_scripts) {
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -99,12 +99,12 @@ GtkNativeWindow::~GtkNativeWindow() {
   if (content_manager_ != nullptr) g_object_unref(content_manager_);
 }
 
-void GtkNativeWindow::show_and_load(const WindowSpec& spec) {
-  const settings::WindowSettings& ws = *spec.window;
+void GtkNativeWindow::show_and_load(const WindowPlan& plan) {
+  const settings::WindowSettings& ws = *plan.window;
   GtkWindow* window = GTK_WINDOW(window_);
   if (ws.maximized) gtk_window_maximize(window);
   if (ws.fullscreen) gtk_window_fullscreen(window);
-  webkit_web_view_load_uri(webview_, spec.start_address.c_str());
+  webkit_web_view_load_uri(webview_, plan.start_address.c_str());
   if (ws.visible) {
     gtk_widget_show_all(window_);
     if (ws.focused) {

@@ -19,12 +19,12 @@ struct DropState;
 
 class GtkNativeWindow final : public NativeWindow, private MenuHost {
  public:
-  GtkNativeWindow(GtkBackend& backend, const WindowSpec& spec, WindowEvents events,
+  GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, WindowEvents events,
                   WebKitWebContext* context);
   ~GtkNativeWindow() override;
 
   // Shows the window as its settings say and navigates the web view to the start address.
-  void show_and_load(const WindowSpec& spec);
+  void show_and_load(const WindowPlan& plan);
   // Destroys the GTK window (which then reports itself destroyed and is freed).
   void destroy();
 

@@ -108,12 +108,12 @@ Result<void> WinBackend::init() {
 
 std::string WinBackend::message_channel_script() const { return kMessageChannelScript; }
 
-Result<NativeWindow*> WinBackend::create_window(const WindowSpec& spec, WindowEvents events) {
+Result<NativeWindow*> WinBackend::create_window(const WindowPlan& plan, WindowEvents events) {
   // Without a runtime there is no web view, so no window is shown at all.
   auto runtime = find_runtime();
   if (!runtime) return make_error(runtime.error());
-  auto window = std::make_unique<WinNativeWindow>(*this, spec, std::move(events));
-  if (auto created = window->create(spec, *runtime); !created) return make_error(created.error());
+  auto window = std::make_unique<WinNativeWindow>(*this, plan, std::move(events));
+  if (auto created = window->create(plan, *runtime); !created) return make_error(created.error());
   WinNativeWindow* raw = window.get();
   windows_.emplace(raw, std::move(window));
   return static_cast<NativeWindow*>(raw);

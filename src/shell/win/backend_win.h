@@ -24,7 +24,7 @@ class WinBackend final : public Backend {
   Result<void> init() override;
   bridge::SchemeForm scheme_form() const override { return bridge::SchemeForm::kLocalhostHost; }
   std::string message_channel_script() const override;
-  Result<NativeWindow*> create_window(const WindowSpec& spec, WindowEvents events) override;
+  Result<NativeWindow*> create_window(const WindowPlan& plan, WindowEvents events) override;
   int run(std::function<void()> on_ready) override;
   void exit(int status) override;
   void post_to_main(std::function<void()> task) override;

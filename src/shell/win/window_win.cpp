@@ -44,21 +44,21 @@ bool apps_use_dark_theme() {
 
 }  // namespace
 
-WinNativeWindow::WinNativeWindow(WinBackend& backend, const WindowSpec& spec, WindowEvents events)
+WinNativeWindow::WinNativeWindow(WinBackend& backend, const WindowPlan& plan, WindowEvents events)
     : backend_(backend),
-      label_(spec.window->label),
+      label_(plan.window->label),
       events_(std::move(events)),
-      settings_(spec.window),
-      closable_(spec.window->closable),
-      page_(std::make_shared<WinPage>(spec.window->label)) {}
+      settings_(plan.window),
+      closable_(plan.window->closable),
+      page_(std::make_shared<WinPage>(plan.window->label)) {}
 
 WinNativeWindow::~WinNativeWindow() {
   if (webview_) webview_->close();
   if (icon_ != nullptr) DestroyIcon(icon_);
 }
 
-Result<void> WinNativeWindow::create(const WindowSpec& spec, const RuntimeLocation& runtime) {
-  const settings::WindowSettings& ws = *spec.window;
+Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocation& runtime) {
+  const settings::WindowSettings& ws = *plan.window;
   DWORD ex_style = 0;
   if (ws.topmost) ex_style |= WS_EX_TOPMOST;
   if (ws.hidden_from_taskbar) ex_style |= WS_EX_TOOLWINDOW;
@@ -72,7 +72,7 @@ Result<void> WinNativeWindow::create(const WindowSpec& spec, const RuntimeLocati
                       " (os error " + std::to_string(code) + ")");
   }
   if (!closable_) EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  if (spec.icon) icon_ = make_icon(*spec.icon);
+  if (plan.icon) icon_ = make_icon(*plan.icon);
   if (icon_ != nullptr) {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
@@ -81,10 +81,10 @@ Result<void> WinNativeWindow::create(const WindowSpec& spec, const RuntimeLocati
 
   WebViewSetup setup;
   setup.parent = hwnd_;
-  setup.start_address = spec.start_address;
-  setup.profile_folder = spec.profile_folder;
-  setup.engine_flags = spec.engine_flags;
-  setup.document_scripts = spec.document_scripts;
+  setup.start_address = plan.start_address;
+  setup.profile_folder = plan.profile_folder;
+  setup.engine_flags = plan.engine_flags;
+  setup.document_scripts = plan.document_scripts;
   setup.zoom_keys = ws.zoom_keys;
   setup.native_drops = ws.accepts_file_drops;
   setup.focused = ws.focused;

@@ -19,12 +19,12 @@ class WinBackend;
 
 class WinNativeWindow final : public NativeWindow {
  public:
-  WinNativeWindow(WinBackend& backend, const WindowSpec& spec, WindowEvents events);
+  WinNativeWindow(WinBackend& backend, const WindowPlan& plan, WindowEvents events);
   ~WinNativeWindow() override;
 
   // Creates the native window, shows it as its settings say and starts the web view in it.
   // On failure nothing is left on screen and the window reports nothing.
-  Result<void> create(const WindowSpec& spec, const RuntimeLocation& runtime);
+  Result<void> create(const WindowPlan& plan, const RuntimeLocation& runtime);
   // Destroys the native window (which then reports itself destroyed and is freed).
   void destroy();
 

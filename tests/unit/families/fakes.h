@@ -79,7 +79,7 @@ class FakeBackend final : public Backend {
   Result<void> init() override { return {}; }
   bridge::SchemeForm scheme_form() const override { return {}; }
   std::string message_channel_script() const override { return {}; }
-  Result<NativeWindow*> create_window(const WindowSpec&, WindowEvents) override {
+  Result<NativeWindow*> create_window(const WindowPlan&, WindowEvents) override {
     return make_error("not in tests");
   }
   int run(std::function<void()>) override { return 0; }
@@ -105,7 +105,7 @@ class FakeContext final : public ShellContext {
   Backend& backend() override { return backend_; }
   WorkerPool& workers() override { return workers_; }
   void post_to_main(std::function<void()> task) override { task(); }
-  Result<NativeWindow*> create_window(WindowSpec) override { return make_error("not in tests"); }
+  Result<NativeWindow*> create_window(WindowPlan) override { return make_error("not in tests"); }
   NativeWindow* window(std::string_view label) override;
   std::vector<NativeWindow*> windows() override;
   void emit_event(std::string_view, std::string_view, std::string_view) override {}

@@ -85,7 +85,7 @@ class EventContext final : public ShellContext {
   Backend& backend() override;
   WorkerPool& workers() override { return workers_; }
   void post_to_main(std::function<void()> task) override { task(); }
-  Result<NativeWindow*> create_window(WindowSpec) override { return make_error("not in tests"); }
+  Result<NativeWindow*> create_window(WindowPlan) override { return make_error("not in tests"); }
   NativeWindow* window(std::string_view label) override;
   std::vector<NativeWindow*> windows() override;
   void emit_event(std::string_view event, std::string_view payload_json,
