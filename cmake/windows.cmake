@@ -42,9 +42,11 @@ add_library(quillora_icu INTERFACE)
 add_dependencies(quillora_icu quillora_icu_import)
 quillora_host_headers(quillora_icu unicode)
 target_compile_definitions(quillora_icu INTERFACE U_DISABLE_RENAMING=1 U_SHOW_CPLUSPLUS_API=0)
-# The failure hook (quillora_icu_missing, src/platform/) must win over the runtime's empty
-# default, so the link asks for it by name before the runtime's libraries are searched.
-target_link_options(quillora_icu INTERFACE "LINKER:--undefined=__pfnDliFailureHook2")
+# The hooks (quillora_icu_missing, src/platform/: icu.dll from the system folder only, and the
+# fatal report when it is missing) must win over the runtime's empty defaults, so the link asks
+# for them by name before the runtime's libraries are searched.
+target_link_options(quillora_icu INTERFACE "LINKER:--undefined=__pfnDliFailureHook2"
+                    "LINKER:--undefined=__pfnDliNotifyHook2")
 target_link_libraries(quillora_icu INTERFACE quillora_icu_missing "${icu_lib}")
 # Parts that name ICU's own targets get the same library.
 add_library(ICU::uc ALIAS quillora_icu)

@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <exception>
 #include <string>
 
+#include "common/fatal.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 
@@ -31,13 +34,41 @@ SetThreadDescriptionFn set_thread_description() {
   return function;
 }
 
+// The fatal report of the exception being handled, then status 101. An uncaught exception
+// would otherwise end in abort(), whose "Runtime Error" message box a windowed program may
+// show with nobody to read it.
+[[noreturn]] void report_exception_and_exit(std::exception_ptr exception) {
+  try {
+    if (exception) std::rethrow_exception(exception);
+    write_fatal_report(current_thread_name(), quillora::SourceLocation::current(),
+                       "terminated without an exception");
+  } catch (const FatalError& error) {
+    write_fatal_report(current_thread_name(), error.where(), error.what());
+  } catch (const std::exception& error) {
+    write_fatal_report(current_thread_name(), quillora::SourceLocation::current(), error.what());
+  } catch (...) {
+    write_fatal_report(current_thread_name(), quillora::SourceLocation::current(),
+                       "an exception of an unknown type");
+  }
+  exit_process(101);
+}
+
+// Everything else that ends in std::terminate (a callback's exception reaching a C frame, a
+// thread of the standard library) gets the same report. Installed before main runs.
+[[maybe_unused]] const std::terminate_handler kPreviousTerminate =
+    std::set_terminate([] { report_exception_and_exit(std::current_exception()); });
+
 DWORD WINAPI thread_entry(void* arg) {
   auto* impl = static_cast<NamedThread::Impl*>(arg);
   if (auto describe = set_thread_description()) {
     describe(GetCurrentThread(), to_utf16(impl->name).c_str());
   }
   set_current_thread_full_name(impl->name);
-  impl->body();
+  try {
+    impl->body();
+  } catch (...) {
+    report_exception_and_exit(std::current_exception());
+  }
   return 0;
 }
 

@@ -6,17 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "open/windows_quoting.h"
-#include "platform/open.h"
 #include "platform/text.h"
+#include "wine_test_support.h"
 
 namespace quillora {
 namespace {
@@ -66,52 +61,14 @@ TEST(WindowsArgumentQuoting, SystemSplitterGivesBackEachTargetAsOneArgument) {
   }
 }
 
-// Starts this test program through open_with_program, with the target as its parameters, and
-// reads back the arguments it received.
-std::vector<std::string> arguments_received_by_started_program(const std::string& target) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring out = std::wstring(temp) + L"quillora-open-arguments.bin";
-  DeleteFileW(out.c_str());
-
-  SetEnvironmentVariableW(L"QUILLORA_WRITE_ARGUMENTS_TO", out.c_str());
-  Result<void> opened = platform::open_with_program(to_utf8(self), target);
-  SetEnvironmentVariableW(L"QUILLORA_WRITE_ARGUMENTS_TO", nullptr);
-  EXPECT_TRUE(opened.ok()) << opened.error();
-  if (!opened.ok()) return {};
-
-  // The started program runs on its own; wait for its answer, with a generous limit so a
-  // program that never writes fails the test instead of hanging it.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (GetFileAttributesW(out.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      ADD_FAILURE() << "the started program wrote no arguments";
-      return {};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::ifstream file(std::filesystem::path(out), std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  file.close();
-  DeleteFileW(out.c_str());
-  std::vector<std::string> received;
-  std::string text = content.str();
-  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    received.push_back(text.substr(start, end - start));
-  }
-  return received;
-}
-
 TEST(WindowsArgumentQuoting, StartedProgramReceivesTheTargetUnchanged) {
   for (const std::string target : {
            "https://example.com/path with space/?q=\"quoted\"&r=a\\b#end\\",
            "C:\\Users\\J\xC3\xBCrgen\\My \"Files\"\\\\",
        }) {
-    EXPECT_EQ(arguments_received_by_started_program(target), std::vector<std::string>{target});
+    auto received = wine_test::arguments_received(to_utf8(wine_test::own_path()), target);
+    ASSERT_TRUE(received.ok()) << received.error();
+    EXPECT_EQ(*received, std::vector<std::string>{target});
   }
 }
 
