@@ -69,6 +69,14 @@ SYSTEM_DLLS = {
     "oleaut32.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
 }
 
+# Calls of Windows versions newer than the oldest one the image declares are looked up at run
+# time: imported, a missing one would stop the loader with a dialog before the program could
+# write its fatal report.
+RUN_TIME_LOOKUPS = {
+    b"GetDpiForWindow", b"AdjustWindowRectExForDpi", b"GetDpiForMonitor",
+    b"SetProcessDpiAwarenessContext", b"SetThreadDescription", b"DwmSetWindowAttribute",
+}
+
 
 def manifest_text():
     """The manifest as the executable must carry it, built from its element table."""
@@ -192,6 +200,9 @@ def check_image(pe, c):
     c.true("imports only system DLLs", set(imported) <= SYSTEM_DLLS,
            f"{sorted(set(imported) - SYSTEM_DLLS)} beside the system's")
     c.true("icu.dll is not a load-time import", "icu.dll" not in imported)
+    names = {i.name for e in pe.DIRECTORY_ENTRY_IMPORT for i in e.imports if i.name}
+    c.true("newer calls are looked up at run time", not names & RUN_TIME_LOOKUPS,
+           f"{sorted(n.decode() for n in names & RUN_TIME_LOOKUPS)} imported")
 
 
 def check_resources(pe, c, ico_path):

@@ -9,6 +9,7 @@
 #include "common/fatal.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "shell/win/dpi_win.h"
 #include "shell/win/runtime_win.h"
 #include "shell/win/window_win.h"
 
@@ -52,16 +53,16 @@ Result<void> register_class(const WNDCLASSEXW& description) {
 
 }  // namespace
 
-WinBackend::WinBackend() = default;
+WinBackend::WinBackend()
+    : tasks_([this] {
+        HWND window = task_window_.load();
+        return window != nullptr && PostMessageW(window, kRunTask, 0, 0);
+      }) {}
 
 WinBackend::~WinBackend() {
   windows_.clear();
-  if (task_window_ != nullptr) DestroyWindow(task_window_);
-  // Tasks still queued are freed with their messages.
-  MSG message;
-  while (PeekMessageW(&message, nullptr, kRunTask, kRunTask, PM_REMOVE)) {
-    delete reinterpret_cast<std::function<void()>*>(message.lParam);
-  }
+  if (HWND window = task_window_.exchange(nullptr); window != nullptr) DestroyWindow(window);
+  // Tasks that never ran are dropped with the queue, here on the main thread.
   if (ole_) OleUninitialize();
 }
 
@@ -69,6 +70,9 @@ Result<void> WinBackend::init() {
   if (GetCurrentThreadId() != kMainThread) {
     return make_error("the event loop must be created on the main thread");
   }
+  // Libraries loaded by name are never taken from the current folder. (The default search is
+  // otherwise kept: the WebView2 runtime's library loads its own dependencies through it.)
+  SetDllDirectoryW(L"");
   become_per_monitor_dpi_aware();
   // Single-threaded COM with OLE: the web view's runtime calls back on this thread, and file
   // drops need OLE's drag-and-drop.
@@ -95,14 +99,16 @@ Result<void> WinBackend::init() {
   tasks.hInstance = instance;
   tasks.lpszClassName = kTaskWindowClass;
   if (auto done = register_class(tasks); !done) return done;
-  task_window_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 instance, nullptr);
-  if (task_window_ == nullptr) {
+  HWND task_window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     instance, nullptr);
+  if (task_window == nullptr) {
     DWORD code = GetLastError();
     return make_error(
         "cannot create the event loop's message window: " + platform::system_error_text(code) +
         " (os error " + std::to_string(code) + ")");
   }
+  SetWindowLongPtrW(task_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  task_window_ = task_window;
   return {};
 }
 
@@ -138,6 +144,8 @@ int WinBackend::run(std::function<void()> on_ready) {
     if (got == 0 || got == -1) break;  // WM_QUIT (status 0), or no queue left
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    // Tasks whose wake-up could not be posted (a full message queue) run here instead.
+    if (tasks_.stranded()) tasks_.run_all();
   }
   // The final exit event: the remaining windows and their web views are released.
   while (!windows_.empty()) windows_.begin()->second->destroy();
@@ -149,21 +157,15 @@ void WinBackend::exit(int status) {
   exit_requested_ = true;
   exit_status_ = status;
   // Wakes the loop, which then sees the request.
-  if (task_window_ != nullptr) PostMessageW(task_window_, WM_NULL, 0, 0);
+  if (HWND window = task_window_.load(); window != nullptr) PostMessageW(window, WM_NULL, 0, 0);
 }
 
-void WinBackend::post_to_main(std::function<void()> task) {
-  auto* posted = new std::function<void()>(std::move(task));
-  if (task_window_ == nullptr ||
-      !PostMessageW(task_window_, kRunTask, 0, reinterpret_cast<LPARAM>(posted))) {
-    delete posted;  // the loop is gone; the task could never run
-  }
-}
+void WinBackend::post_to_main(std::function<void()> task) { tasks_.push(std::move(task)); }
 
 LRESULT CALLBACK WinBackend::task_procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   if (message == kRunTask) {
-    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(l));
-    (*task)();
+    auto* backend = reinterpret_cast<WinBackend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (backend != nullptr) backend->tasks_.run_all();
     return 0;
   }
   return DefWindowProcW(hwnd, message, w, l);
@@ -178,11 +180,7 @@ Monitor describe_monitor(HMONITOR monitor) {
   described.position = {info.rcMonitor.left, info.rcMonitor.top};
   described.size = {static_cast<std::uint32_t>(info.rcMonitor.right - info.rcMonitor.left),
                     static_cast<std::uint32_t>(info.rcMonitor.bottom - info.rcMonitor.top)};
-  UINT dpi_x = USER_DEFAULT_SCREEN_DPI, dpi_y = USER_DEFAULT_SCREEN_DPI;
-  if (FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y))) {
-    dpi_x = USER_DEFAULT_SCREEN_DPI;
-  }
-  described.scale_factor = static_cast<double>(dpi_x) / USER_DEFAULT_SCREEN_DPI;
+  described.scale_factor = static_cast<double>(monitor_dpi(monitor)) / USER_DEFAULT_SCREEN_DPI;
   return described;
 }
 

@@ -3,11 +3,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "shell/backend.h"
+#include "shell/win/task_queue_win.h"
 
 namespace quillora::shell::win {
 
@@ -42,7 +44,8 @@ class WinBackend final : public Backend {
  private:
   static LRESULT CALLBACK task_procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l);
 
-  HWND task_window_ = nullptr;  // message-only window that runs posted tasks
+  std::atomic<HWND> task_window_ = nullptr;  // message-only window that wakes for tasks
+  TaskQueue tasks_;
   bool ole_ = false;
   std::map<WinNativeWindow*, std::unique_ptr<WinNativeWindow>> windows_;
   bool exit_requested_ = false;

@@ -9,6 +9,10 @@
 
 namespace quillora::shell::win {
 
+DWORD drop_effect(bool dragging_files, DWORD allowed) {
+  return dragging_files && (allowed & DROPEFFECT_COPY) != 0 ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
 class DropTarget final : public ComObject<IDropTarget> {
  public:
   DropTarget(HWND window, std::function<void(const DragEvent&)> report)
@@ -40,9 +44,10 @@ class DropTarget final : public ComObject<IDropTarget> {
   }
 
  private:
-  // Only files are taken; anything else dragged over the window is refused.
+  // Only files are taken; anything else dragged over the window is refused. On entry the
+  // system passes the effects the source allows in `effect`, and the answer replaces them.
   HRESULT answer(DWORD* effect) const {
-    if (effect != nullptr) *effect = dragging_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    if (effect != nullptr) *effect = drop_effect(dragging_files_, *effect);
     return S_OK;
   }
 

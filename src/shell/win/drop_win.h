@@ -15,6 +15,10 @@ namespace quillora::shell::win {
 
 class DropTarget;
 
+// The effect answered to a drag: a copy when files are dragged and the source allows copying,
+// otherwise none. `allowed` is the source's DROPEFFECT set as the system passes it in.
+DWORD drop_effect(bool dragging_files, DWORD allowed);
+
 class DropRegistration {
  public:
   // `report` receives each drag event, positions in `window`'s client coordinates.

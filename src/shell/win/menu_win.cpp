@@ -1,7 +1,5 @@
 #include "shell/win/menu_win.h"
 
-#include <atomic>
-
 #include "platform/text.h"
 
 namespace quillora::shell::win {
@@ -10,11 +8,6 @@ namespace {
 using families::MenuKind;
 using families::MenuNode;
 using families::PredefinedAction;
-
-// Each drawing gets its own range of command identifiers, so a command from an old drawing
-// can never be taken for an item of a new one.
-std::atomic<UINT> next_range{0x1000};
-constexpr UINT kRangeSize = 0x1000;
 
 std::wstring item_text(const MenuNode& node) {
   std::wstring text;
@@ -29,22 +22,34 @@ std::wstring item_text(const MenuNode& node) {
 
 }  // namespace
 
-DrawnMenu::DrawnMenu(const std::shared_ptr<MenuNode>& menu, Kind kind)
-    : next_command_(next_range.fetch_add(kRangeSize)) {
-  if (next_command_ >= 0xF000 - kRangeSize) {  // system commands start at 0xF000
-    next_range = 0x1000;
-    next_command_ = next_range.fetch_add(kRangeSize);
+std::optional<UINT> CommandIds::take() {
+  for (UINT tried = 0; tried < kEnd - kFirst; ++tried) {
+    const UINT id = next_;
+    next_ = next_ + 1 == kEnd ? kFirst : next_ + 1;
+    if (taken_.insert(id).second) return id;
   }
+  return std::nullopt;
+}
+
+DrawnMenu::DrawnMenu(const std::shared_ptr<MenuNode>& menu, Kind kind, CommandIds& ids)
+    : ids_(ids) {
   handle_ = build(*menu, kind);
 }
 
 DrawnMenu::~DrawnMenu() {
   if (handle_ != nullptr) DestroyMenu(handle_);
+  for (const auto& entry : items_) ids_.give_back(entry.first);
 }
 
 std::shared_ptr<MenuNode> DrawnMenu::item(UINT command) const {
   auto it = items_.find(command);
   return it == items_.end() ? nullptr : it->second.lock();
+}
+
+std::vector<UINT> DrawnMenu::commands() const {
+  std::vector<UINT> all;
+  for (const auto& entry : items_) all.push_back(entry.first);
+  return all;
 }
 
 HMENU DrawnMenu::build(const MenuNode& menu, Kind kind) {
@@ -62,9 +67,13 @@ HMENU DrawnMenu::build(const MenuNode& menu, Kind kind) {
       continue;
     }
     if (node->kind() == MenuKind::kCheckItem && node->checked) flags |= MF_CHECKED;
-    UINT command = next_command_++;
-    items_.emplace(command, node);
-    AppendMenuW(handle, flags, command, text.c_str());
+    const std::optional<UINT> command = ids_.take();
+    if (!command) {
+      AppendMenuW(handle, MF_STRING | MF_GRAYED, 0, text.c_str());
+      continue;
+    }
+    items_.emplace(*command, node);
+    AppendMenuW(handle, flags, *command, text.c_str());
   }
   return handle;
 }

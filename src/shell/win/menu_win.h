@@ -8,17 +8,38 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "shell/families/menu_model.h"
 
 namespace quillora::shell::win {
+
+// The command identifiers of one window's menu drawings. An identifier stays taken while the
+// drawing that holds it is alive, so a WM_COMMAND can only ever name an item of a live drawing.
+// Freed identifiers are handed out again last (the search goes round the whole range first).
+class CommandIds {
+ public:
+  // WM_COMMAND identifiers are 16 bits; the system's own commands start at 0xF000.
+  static constexpr UINT kFirst = 0x1000;
+  static constexpr UINT kEnd = 0xF000;
+  // Nothing when every identifier is taken.
+  std::optional<UINT> take();
+  void give_back(UINT id) { taken_.erase(id); }
+
+ private:
+  std::set<UINT> taken_;
+  UINT next_ = kFirst;
+};
 
 // One drawn menu and the command identifiers of its items.
 class DrawnMenu {
  public:
   // kind: a menu bar, or a popup for a context menu.
   enum class Kind { kBar, kPopup };
-  DrawnMenu(const std::shared_ptr<families::MenuNode>& menu, Kind kind);
+  // Items beyond the identifiers left are drawn greyed.
+  DrawnMenu(const std::shared_ptr<families::MenuNode>& menu, Kind kind, CommandIds& ids);
   ~DrawnMenu();
   DrawnMenu(const DrawnMenu&) = delete;
   DrawnMenu& operator=(const DrawnMenu&) = delete;
@@ -27,13 +48,15 @@ class DrawnMenu {
   // The item behind a WM_COMMAND identifier of this drawing; null when it is not one of its
   // own or the model node is gone.
   std::shared_ptr<families::MenuNode> item(UINT command) const;
+  // The command identifiers this drawing gave its items.
+  std::vector<UINT> commands() const;
 
  private:
   HMENU build(const families::MenuNode& menu, Kind kind);
 
+  CommandIds& ids_;
   HMENU handle_ = nullptr;
   std::map<UINT, std::weak_ptr<families::MenuNode>> items_;
-  UINT next_command_;
 };
 
 }  // namespace quillora::shell::win

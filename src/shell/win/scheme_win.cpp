@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bridge/scheme_response.h"
 #include "shell/win/com.h"
 #include "shell/win/webview_win.h"
 
@@ -23,8 +24,9 @@ bool same_name(std::string_view a, std::string_view b) {
 
 class WinSchemeRequest final : public bridge::SchemeRequest {
  public:
-  explicit WinSchemeRequest(ComPtr<wv2::ICoreWebView2WebResourceRequest> request)
-      : request_(std::move(request)) {
+  WinSchemeRequest(ComPtr<wv2::ICoreWebView2WebResourceRequest> request,
+                   std::shared_ptr<std::string> body_error)
+      : request_(std::move(request)), body_error_(std::move(body_error)) {
     LPWSTR text = nullptr;
     if (SUCCEEDED(request_->get_Method(&text))) method_ = take_string(text);
     text = nullptr;
@@ -68,18 +70,14 @@ class WinSchemeRequest final : public bridge::SchemeRequest {
   std::vector<std::pair<std::string, std::string>> headers() const override { return headers_; }
 
   bridge::Bytes body() override {
-    bridge::Bytes bytes;
     ComPtr<IStream> stream;
-    if (FAILED(request_->get_Content(stream.put())) || !stream) return bytes;
-    unsigned char chunk[64 * 1024];
-    for (;;) {
-      ULONG read = 0;
-      HRESULT result = stream->Read(chunk, sizeof chunk, &read);
-      if (FAILED(result) || read == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + read);
-      if (result == S_FALSE) break;  // the end of the stream
-    }
-    return bytes;
+    if (FAILED(request_->get_Content(stream.put())) || !stream) return {};
+    auto bytes = read_body(stream.get());
+    if (bytes) return std::move(*bytes);
+    // Never a body cut short: the command sees none, and the request is answered with the
+    // error whatever the command replies.
+    *body_error_ = bytes.error();
+    return {};
   }
 
  private:
@@ -87,6 +85,7 @@ class WinSchemeRequest final : public bridge::SchemeRequest {
   std::string method_;
   std::string uri_;
   std::vector<std::pair<std::string, std::string>> headers_;
+  std::shared_ptr<std::string> body_error_;
 };
 
 const wchar_t* reason_phrase(int status) {
@@ -102,36 +101,91 @@ const wchar_t* reason_phrase(int status) {
   }
 }
 
+}  // namespace
+
+std::wstring response_header_text(const std::vector<std::pair<std::string, std::string>>& headers) {
+  std::wstring text;
+  for (const auto& [name, value] : headers) {
+    if (!text.empty()) text += L"\n";
+    text += platform::to_utf16(name) + L": " + platform::to_utf16(value);
+  }
+  return text;
+}
+
+Result<bridge::Bytes> read_body(IStream* stream) {
+  bridge::Bytes bytes;
+  unsigned char chunk[64 * 1024];
+  for (;;) {
+    ULONG read = 0;
+    HRESULT result = stream->Read(chunk, sizeof chunk, &read);
+    // A failure, E_PENDING (the rest is not there yet) included, fails the body whole.
+    if (FAILED(result)) {
+      return make_error("the request body could not be read: " + describe_hresult(result));
+    }
+    if (read == 0) break;  // the end of the stream
+    bytes.insert(bytes.end(), chunk, chunk + read);
+    if (result == S_FALSE) break;  // the end, with the last bytes
+  }
+  return bytes;
+}
+
+bool answer_request(ResponseChannel& channel, const bridge::SchemeResponse& response) {
+  // When the runtime refuses the response, the bare error status is built instead: nothing in
+  // it (headers, body) can be what it objected to.
+  if (!channel.put(response.status, reason_phrase(response.status),
+                   response_header_text(response.headers), response.body) &&
+      !channel.put(500, reason_phrase(500), L"", {})) {
+    return false;
+  }
+  channel.complete();
+  return true;
+}
+
+void ParkedRequests::park(std::shared_ptr<ParkedRequest> request) {
+  if (parked_.size() >= kLimit) {
+    // Let go without an answer, it would go on to the network; it gets an error status.
+    std::shared_ptr<ParkedRequest> oldest = std::move(parked_.front());
+    parked_.pop_front();
+    oldest->refuse();
+  }
+  parked_.push_back(std::move(request));
+}
+
+namespace {
+
 // One intercepted request until it is answered. When the bridge drops it without an answer
 // (another invocation key), it is parked with its host instead of being let go: completing the
 // deferral without a response would send the request on to the network, and the page would
 // see a failure instead of a pending request.
-struct PendingResponse {
+struct PendingResponse final : ResponseChannel, ParkedRequest {
   ComPtr<wv2::ICoreWebView2WebResourceRequestedEventArgs> args;
   ComPtr<wv2::ICoreWebView2Deferral> deferral;
   std::weak_ptr<WebViewHost> host;
   bool answered = false;
 
   void respond(const bridge::SchemeResponse& response) {
-    answered = true;
-    auto alive = host.lock();
-    if (!alive || alive->environment() == nullptr) return;
-    std::wstring headers;
-    for (const auto& [name, value] : response.headers) {
-      if (!headers.empty()) headers += L"\r\n";
-      headers += platform::to_utf16(name) + L": " + platform::to_utf16(value);
-    }
-    ComPtr<IStream> stream;
-    *stream.put() = SHCreateMemStream(response.body.empty() ? nullptr : response.body.data(),
-                                      static_cast<UINT>(response.body.size()));
-    ComPtr<wv2::ICoreWebView2WebResourceResponse> reply;
-    if (SUCCEEDED(alive->environment()->CreateWebResourceResponse(stream.get(), response.status,
-                                                                  reason_phrase(response.status),
-                                                                  headers.c_str(), reply.put()))) {
-      args->put_Response(reply.get());
-    }
-    deferral->Complete();
+    answered = answer_request(*this, response);
   }
+  void refuse() override {
+    respond(bridge::plain_text_response(500, "too many requests are waiting for an answer"));
+  }
+
+  bool put(int status, const std::wstring& reason, const std::wstring& headers,
+           const bridge::Bytes& body) override {
+    auto alive = host.lock();
+    if (!alive || alive->environment() == nullptr) return false;
+    ComPtr<IStream> stream;
+    *stream.put() =
+        SHCreateMemStream(body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
+    ComPtr<wv2::ICoreWebView2WebResourceResponse> reply;
+    if (FAILED(alive->environment()->CreateWebResourceResponse(stream.get(), status, reason.c_str(),
+                                                               headers.c_str(), reply.put())) ||
+        !reply) {
+      return false;
+    }
+    return SUCCEEDED(args->put_Response(reply.get()));
+  }
+  void complete() override { deferral->Complete(); }
 };
 
 // Shared by the responder's copies; the last one to go decides whether to park the request.
@@ -156,14 +210,20 @@ void forward_scheme_request(const std::shared_ptr<WebViewHost>& host,
   pending->host = host;
 
   auto holder = std::make_shared<PendingHolder>(PendingHolder{pending});
-  WinSchemeRequest view(std::move(request));
+  auto body_error = std::make_shared<std::string>();
+  WinSchemeRequest view(std::move(request), body_error);
   if (!events.scheme_request) {
     pending->respond({500, {{"Content-Type", "text/plain"}}, {}});
     return;
   }
-  events.scheme_request(std::move(page), view, [holder](bridge::SchemeResponse response) {
-    if (!holder->pending->answered) holder->pending->respond(response);
-  });
+  events.scheme_request(std::move(page), view,
+                        [holder, body_error](bridge::SchemeResponse response) {
+                          if (holder->pending->answered) return;
+                          if (!body_error->empty()) {
+                            response = bridge::plain_text_response(500, *body_error);
+                          }
+                          holder->pending->respond(response);
+                        });
 }
 
 }  // namespace quillora::shell::win

@@ -211,12 +211,9 @@ void WebViewHost::focus() {
   if (controller_) controller_->MoveFocus(wv2::kMoveFocusProgrammatic);
 }
 
-void WebViewHost::park(std::shared_ptr<void> keeper) {
+void WebViewHost::park(std::shared_ptr<ParkedRequest> request) {
   if (closed_) return;
-  // A page that keeps sending such requests cannot make the list grow without bound.
-  constexpr std::size_t kMaxParked = 256;
-  if (parked_.size() >= kMaxParked) parked_.erase(parked_.begin());
-  parked_.push_back(std::move(keeper));
+  parked_.park(std::move(request));
 }
 
 void WebViewHost::fail(const std::string& error) {

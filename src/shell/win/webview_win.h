@@ -17,6 +17,7 @@
 #include "shell/backend.h"
 #include "shell/win/com.h"
 #include "shell/win/runtime_win.h"
+#include "shell/win/scheme_win.h"
 #include "shell/win/webview2_api.h"
 
 namespace quillora::shell::win {
@@ -74,7 +75,7 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   wv2::ICoreWebView2* webview() const { return webview_.get(); }
   wv2::ICoreWebView2Environment* environment() const { return environment_.get(); }
   // Keeps a bridge request that is deliberately never answered until the host closes.
-  void park(std::shared_ptr<void> keeper);
+  void park(std::shared_ptr<ParkedRequest> request);
 
  private:
   void on_environment(Result<ComPtr<wv2::ICoreWebView2Environment>> environment);
@@ -93,7 +94,7 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   ComPtr<wv2::ICoreWebView2Environment> environment_;
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> webview_;
-  std::vector<std::shared_ptr<void>> parked_;
+  ParkedRequests parked_;
 };
 
 }  // namespace quillora::shell::win

@@ -4,18 +4,15 @@
 
 #include "platform/text.h"
 #include "shell/win/backend_win.h"
+#include "shell/win/dpi_win.h"
 #include "shell/win/icon_win.h"
+#include "shell/win/theme_win.h"
 
 namespace quillora::shell::win {
 namespace {
 
 WinNativeWindow* window_of(HWND hwnd) {
   return reinterpret_cast<WinNativeWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
-UINT dpi_of(HWND hwnd) {
-  UINT dpi = hwnd != nullptr ? GetDpiForWindow(hwnd) : 0;
-  return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
 LONG scaled(double logical, UINT dpi) {
@@ -30,16 +27,6 @@ DWORD style_for(const settings::WindowSettings& ws) {
   if (!ws.maximizable) style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
   if (!ws.minimizable) style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
   return style | WS_CLIPCHILDREN;
-}
-
-// Windows 10 and 11 keep the user's choice of dark applications here.
-bool apps_use_dark_theme() {
-  DWORD light = 1;
-  DWORD size = sizeof(light);
-  LSTATUS status = RegGetValueW(
-      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
-  return status == ERROR_SUCCESS && light == 0;
 }
 
 }  // namespace
@@ -72,6 +59,7 @@ Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocati
                       " (os error " + std::to_string(code) + ")");
   }
   if (!closable_) EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  follow_system_theme(hwnd_);
   if (plan.icon) icon_ = make_icon(*plan.icon);
   if (icon_ != nullptr) {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
@@ -119,10 +107,10 @@ Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocati
 }
 
 void WinNativeWindow::place(const settings::WindowSettings& ws) {
-  const UINT dpi = dpi_of(hwnd_);
+  const UINT dpi = window_dpi(hwnd_);
   RECT frame{0, 0, scaled(ws.width, dpi), scaled(ws.height, dpi)};
-  AdjustWindowRectExForDpi(&frame, style(), GetMenu(hwnd_) != nullptr,
-                           static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+  frame_for_client(frame, style(), GetMenu(hwnd_) != nullptr,
+                   static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
@@ -184,11 +172,11 @@ LRESULT WinNativeWindow::handle(UINT message, WPARAM w, LPARAM l) {
     }
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(l);
-      const UINT dpi = dpi_of(hwnd_);
+      const UINT dpi = window_dpi(hwnd_);
       auto frame_size = [&](double width, double height) {
         RECT frame{0, 0, scaled(width, dpi), scaled(height, dpi)};
-        AdjustWindowRectExForDpi(&frame, style(), GetMenu(hwnd_) != nullptr,
-                                 static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+        frame_for_client(frame, style(), GetMenu(hwnd_) != nullptr,
+                         static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
         return POINT{frame.right - frame.left, frame.bottom - frame.top};
       };
       if (settings_->min_width || settings_->min_height) {
@@ -201,6 +189,9 @@ LRESULT WinNativeWindow::handle(UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     }
+    case WM_SETTINGCHANGE:
+      if (names_theme_change(l)) follow_system_theme(hwnd_);
+      break;
     case WM_SETFOCUS:
       if (webview_) webview_->focus();
       return 0;
@@ -216,7 +207,6 @@ LRESULT WinNativeWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_DESTROY:
       drops_.reset();
       if (webview_) webview_->close();
-      popup_.reset();
       // The menu bar is destroyed with the window; its drawing must not destroy it again.
       if (menu_bar_) SetMenu(hwnd_, nullptr);
       menu_bar_.reset();
@@ -272,7 +262,7 @@ PhysicalSize WinNativeWindow::outer_size() const {
 }
 
 double WinNativeWindow::scale_factor() const {
-  return static_cast<double>(dpi_of(hwnd_)) / USER_DEFAULT_SCREEN_DPI;
+  return static_cast<double>(window_dpi(hwnd_)) / USER_DEFAULT_SCREEN_DPI;
 }
 
 bool WinNativeWindow::dark_theme() const { return apps_use_dark_theme(); }
@@ -339,7 +329,7 @@ void WinNativeWindow::set_fullscreen(bool fullscreen) {
 void WinNativeWindow::set_menu_bar(std::shared_ptr<families::MenuNode> menu) {
   // The client area keeps its size; the menu bar's height is taken from the web view.
   std::unique_ptr<DrawnMenu> drawn;
-  if (menu) drawn = std::make_unique<DrawnMenu>(menu, DrawnMenu::Kind::kBar);
+  if (menu) drawn = std::make_unique<DrawnMenu>(menu, DrawnMenu::Kind::kBar, *command_ids_);
   SetMenu(hwnd_, drawn ? drawn->handle() : nullptr);
   menu_bar_ = std::move(drawn);
   menu_bar_model_ = std::move(menu);
@@ -349,7 +339,22 @@ void WinNativeWindow::set_menu_bar(std::shared_ptr<families::MenuNode> menu) {
 void WinNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
                                  std::optional<PhysicalPosition> position) {
   if (!menu) return;
-  popup_ = std::make_unique<DrawnMenu>(menu, DrawnMenu::Kind::kPopup);
+  // Shown from a task of the loop, once the runtime's handler that asked for it has returned:
+  // the menu runs a modal loop, which must not run inside a runtime event handler, and the
+  // page's call is answered at once rather than when the menu closes.
+  std::weak_ptr<int> alive = lifetime_;
+  backend_.post_to_main([this, alive, menu = std::move(menu), position] {
+    if (!alive.expired() && hwnd_ != nullptr) show_popup(menu, position);
+  });
+}
+
+void WinNativeWindow::show_popup(const std::shared_ptr<families::MenuNode>& menu,
+                                 std::optional<PhysicalPosition> position) {
+  // The window can be destroyed while the menu is open (a task run by the menu's loop closes
+  // it), so what is used after the loop is held here, and the window is checked first.
+  std::weak_ptr<int> alive = lifetime_;
+  std::shared_ptr<CommandIds> ids = command_ids_;
+  DrawnMenu popup(menu, DrawnMenu::Kind::kPopup, *ids);
   POINT at{};
   if (position) {
     RECT bounds = webview_ ? webview_->bounds() : RECT{};
@@ -358,19 +363,23 @@ void WinNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
   } else {
     GetCursorPos(&at);
   }
-  // TrackPopupMenu runs its own loop until the menu is dismissed; the item's command arrives
-  // afterwards as WM_COMMAND, so this returns promptly as far as the page is concerned.
   SetForegroundWindow(hwnd_);
-  TrackPopupMenu(popup_->handle(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0,
-                 hwnd_, nullptr);
-  PostMessageW(hwnd_, WM_NULL, 0, 0);
+  // The chosen item comes back from the call (no WM_COMMAND), while its drawing is alive; the
+  // drawing and its identifiers are released as soon as the menu is dismissed.
+  const HWND owner = hwnd_;
+  const UINT command = static_cast<UINT>(TrackPopupMenu(
+      popup.handle(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+      at.x, at.y, 0, owner, nullptr));
+  if (alive.expired()) return;
+  PostMessageW(owner, WM_NULL, 0, 0);
+  if (auto node = command != 0 ? popup.item(command) : nullptr) activate(node);
 }
 
 void WinNativeWindow::on_menu_command(UINT command) {
-  std::shared_ptr<families::MenuNode> node;
-  if (popup_) node = popup_->item(command);
-  if (!node && menu_bar_) node = menu_bar_->item(command);
-  if (!node) return;
+  if (auto node = menu_bar_ ? menu_bar_->item(command) : nullptr) activate(node);
+}
+
+void WinNativeWindow::activate(const std::shared_ptr<families::MenuNode>& node) {
   if (node->kind() == families::MenuKind::kPredefined) return run_predefined(node->action);
   if (node->kind() == families::MenuKind::kCheckItem) {
     node->checked = !node->checked;

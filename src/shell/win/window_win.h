@@ -63,6 +63,9 @@ class WinNativeWindow final : public NativeWindow {
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void place(const settings::WindowSettings& ws);
   void on_menu_command(UINT command);
+  void show_popup(const std::shared_ptr<families::MenuNode>& menu,
+                  std::optional<PhysicalPosition> position);
+  void activate(const std::shared_ptr<families::MenuNode>& node);
   void run_predefined(families::PredefinedAction action);
   void set_fullscreen(bool fullscreen);
   void failed_after_start(const std::string& error);
@@ -80,9 +83,12 @@ class WinNativeWindow final : public NativeWindow {
   std::shared_ptr<WinPage> page_;
   std::shared_ptr<WebViewHost> webview_;
   std::unique_ptr<DropRegistration> drops_;
+  // Shared with a popup being shown, which may outlive the window (see show_popup).
+  std::shared_ptr<CommandIds> command_ids_ = std::make_shared<CommandIds>();
   std::unique_ptr<DrawnMenu> menu_bar_;
   std::shared_ptr<families::MenuNode> menu_bar_model_;
-  std::unique_ptr<DrawnMenu> popup_;
+  // Expires when the window is freed; tasks posted for it check it first.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace quillora::shell::win
