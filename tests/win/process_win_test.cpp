@@ -54,10 +54,14 @@ struct RemovedAtEnd {
 };
 
 TEST(IcuLoading, TakesTheSystemsIcuNeverACopyBesideTheProgram) {
-  // Any library named icu.dll beside the program; a copy of this program serves.
+  // Any library named icu.dll beside the program; a copy of this program serves. One already
+  // there (a build's own ICU for tests) serves as well and is left in place.
   const std::wstring planted = folder_of(wine_test::own_path()) + L"\\icu.dll";
-  ASSERT_TRUE(CopyFileW(wine_test::own_path().c_str(), planted.c_str(), FALSE));
-  RemovedAtEnd remove{planted};
+  const bool already_there = GetFileAttributesW(planted.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!already_there) {
+    ASSERT_TRUE(CopyFileW(wine_test::own_path().c_str(), planted.c_str(), TRUE));
+  }
+  RemovedAtEnd remove{already_there ? L"" : planted};
 
   auto finished = wine_test::run_own_mode(L"QUILLORA_LOAD_ICU");
   wchar_t system[MAX_PATH];
