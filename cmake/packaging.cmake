@@ -78,3 +78,23 @@ if(QUILLORA_PLATFORM STREQUAL "gtk")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)
 endif()
+
+if(QUILLORA_PLATFORM STREQUAL "win")
+  find_program(QUILLORA_MAKENSIS makensis)
+  if(NOT QUILLORA_MAKENSIS)
+    message(WARNING "makensis (Debian's nsis) is missing: no setup program; run scripts/setup")
+    return()
+  endif()
+  set(QUILLORA_SETUP_PROGRAM "${PROJECT_BINARY_DIR}/${QUILLORA_PRODUCT_NAME}.exe")
+  set(QUILLORA_SETUP_FILE "${PROJECT_BINARY_DIR}/${QUILLORA_PRODUCT_NAME}-${PROJECT_VERSION}-setup.exe")
+  set(settings "${PROJECT_BINARY_DIR}/packaging/setup_settings.nsh")
+  set(script "${PROJECT_SOURCE_DIR}/packaging/windows/setup.nsi")
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/setup_settings.nsh.in" "${settings}" @ONLY)
+  add_custom_command(
+    OUTPUT "${QUILLORA_SETUP_FILE}"
+    COMMAND "${QUILLORA_MAKENSIS}" -V2 -WX "-DSETTINGS=${settings}" "${script}"
+    DEPENDS quillora "${script}" "${settings}" "${PROJECT_SOURCE_DIR}/icons/icon.ico"
+    COMMENT "Making the setup program ${QUILLORA_PRODUCT_NAME}-${PROJECT_VERSION}-setup.exe"
+    VERBATIM)
+  add_custom_target(quillora_setup ALL DEPENDS "${QUILLORA_SETUP_FILE}")
+endif()
