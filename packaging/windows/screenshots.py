@@ -93,8 +93,9 @@ def walk(display, env, wine, program, pages, out):
         subprocess.run([sys.executable, os.path.join(ROOT, "tools", "xwd_to_png.py"),
                         os.path.join(out, name)], input=picture, check=True)
         print("saved", name)
-        subprocess.run(["xdotool", "windowfocus", "--sync", find_desktop(display, timeout=5)],
-                       env=env, check=False)
+        desktop = find_desktop(display, timeout=5)
+        if desktop is not None:
+            subprocess.run(["xdotool", "windowfocus", "--sync", desktop], env=env, check=False)
         for key in keys:
             subprocess.run(["xdotool", "key", key], env=env, check=True)
             time.sleep(0.5)

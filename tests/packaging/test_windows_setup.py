@@ -10,8 +10,9 @@ minute; the steps run in order and each starts from what the one before left:
   2. the bootstrapper fails: the same, after running it with the silent flags;
   3. no runtime registered: setup downloads and runs the bootstrapper, then installs;
   4. a runtime registered: setup downloads nothing and upgrades in place;
-  5. the quiet uninstall command removes everything but the web view's profile folder;
-  6. /ALLUSERS installs for all users, and its uninstaller removes that installation.
+  5. Quillora running: setup stops with status 2 and its reason, and changes nothing;
+  6. the quiet uninstall command removes everything but the web view's profile folder;
+  7. /ALLUSERS installs for all users, and its uninstaller removes that installation.
 
 Run with Debian's /usr/bin/python3 (python3-pefile); CTest passes the folders in the
 environment (tests/packaging/CMakeLists.txt). Skips when the Windows build or Wine is missing.
@@ -159,23 +160,33 @@ class WindowsSetupTest(unittest.TestCase):
         cls.service.close()
 
     @classmethod
-    def wine_run(cls, arguments, env=None):
+    def wine_environment(cls, env=None):
         environment = dict(os.environ, WINEPREFIX=cls.prefix, HOME=cls.home, WINEDEBUG="-all",
                            WINEDLLOVERRIDES="mscoree,mshtml=",
                            QUILLORA_STANDIN_RECORD=windows_path(cls.record))
         environment.pop("DISPLAY", None)
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(env or {})
-        done = subprocess.run([cls.wine] + arguments, env=environment, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
-        # The uninstaller runs on from a copy of itself: wait for every Wine process to end.
+        return environment
+
+    @classmethod
+    def wait_for_wine(cls):
+        """Waits for every Wine process to end (the uninstaller runs on from a copy of itself)
+        and for the registry to be written to its files."""
         subprocess.run([os.path.join(os.path.dirname(cls.wine), "wineserver"), "-w"],
-                       env=environment, timeout=RUN_TIMEOUT)
+                       env=cls.wine_environment(), timeout=RUN_TIMEOUT)
+
+    @classmethod
+    def wine_run(cls, arguments, env=None, wait=True):
+        done = subprocess.run([cls.wine] + arguments, env=cls.wine_environment(env),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        if wait:
+            cls.wait_for_wine()
         return done.returncode, done.stderr.decode("utf-8", "replace")
 
-    def run_setup(self, *arguments, env=None):
+    def run_setup(self, *arguments, env=None, wait=True):
         requests_before = len(self.service.requests)
-        status, stderr = self.wine_run([self.setup, "/S", *arguments], env)
+        status, stderr = self.wine_run([self.setup, "/S", *arguments], env, wait)
         return status, stderr, self.service.requests[requests_before:]
 
     def recorded_arguments(self):
@@ -280,7 +291,34 @@ class WindowsSetupTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.per_user_folder)), ["Quillora.exe", "uninstall.exe"])
         self.assertIn(UNINSTALL_KEY.lower(), self.user_keys())
 
-    def test_5_quiet_uninstall_keeps_only_the_profile_folder(self):
+    def test_5_running_program_stops_setup(self):
+        program = os.path.join(self.per_user_folder, "Quillora.exe")
+        # Setup makes the desktop shortcut again whenever it installs.
+        shortcut = os.path.join(self.user, "Desktop/Quillora.lnk")
+        os.remove(shortcut)
+        # The stand-in holds Quillora.exe's file the way Windows holds a running program's.
+        holder = subprocess.Popen([self.wine, STANDIN], env=self.wine_environment(
+            {"QUILLORA_STANDIN_HOLD": windows_path(program)}))
+        try:
+            deadline = time.monotonic() + RUN_TIMEOUT
+            while not os.path.exists(program + ".held"):
+                self.assertIsNone(holder.poll(), "the stand-in could not hold the program")
+                self.assertLess(time.monotonic(), deadline, "the stand-in did not hold the program")
+                time.sleep(0.1)
+            status, stderr, requests = self.run_setup(wait=False)
+        finally:
+            open(program + ".release", "w").close()
+            holder.wait(RUN_TIMEOUT)
+            self.wait_for_wine()
+            for marker in (".held", ".release"):
+                os.remove(program + marker)
+        self.assertEqual(status, STOPPED_BY_SETUP, stderr)
+        self.assertIn("Quillora is running. Close it and run setup again.\r\n", stderr)
+        self.assertEqual(requests, [])
+        self.assertFalse(os.path.exists(shortcut))
+        self.assertEqual(sorted(os.listdir(self.per_user_folder)), ["Quillora.exe", "uninstall.exe"])
+
+    def test_6_quiet_uninstall_keeps_only_the_profile_folder(self):
         profile = os.path.join(self.local, IDENTIFIER)
         os.makedirs(profile)
         with open(os.path.join(profile, "cookies.sqlite"), "wb") as f:
@@ -294,7 +332,7 @@ class WindowsSetupTest(unittest.TestCase):
         with open(os.path.join(profile, "cookies.sqlite"), "rb") as f:
             self.assertEqual(f.read(), b"signed in")
 
-    def test_6_all_users_install_and_uninstall(self):
+    def test_7_all_users_install_and_uninstall(self):
         status, stderr, requests = self.run_setup("/ALLUSERS")
         self.assertEqual(status, 0, stderr)
         self.assertEqual(requests, [])

@@ -4,6 +4,10 @@
 // that QUILLORA_STANDIN_RECORD names. Then, when QUILLORA_STANDIN_EXIT holds a status, it ends
 // with that status and installs nothing; otherwise it registers a runtime version where an
 // installed WebView2 Runtime records its version, and ends with 0.
+//
+// With QUILLORA_STANDIN_HOLD it plays a running program instead: it opens that file without
+// sharing it, as the system holds a running program's file, creates the file "<file>.held",
+// and keeps the file open until "<file>.release" exists.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -42,7 +46,24 @@ static void record(const wchar_t* text) {
   CloseHandle(file);
 }
 
+static int hold(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 4;
+  wchar_t marker[MAX_PATH + 16];
+  lstrcpyW(marker, path);
+  lstrcatW(marker, L".held");
+  CloseHandle(CreateFileW(marker, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  lstrcpyW(marker, path);
+  lstrcatW(marker, L".release");
+  while (GetFileAttributesW(marker) == INVALID_FILE_ATTRIBUTES) Sleep(50);
+  CloseHandle(file);
+  return 0;
+}
+
 int main(void) {
+  wchar_t held[MAX_PATH];
+  if (GetEnvironmentVariableW(L"QUILLORA_STANDIN_HOLD", held, MAX_PATH) > 0) return hold(held);
+
   record(arguments(GetCommandLineW()));
 
   char status[16];
