@@ -40,6 +40,7 @@ function(quillora_build_constants target)
   target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/settings/build_constants.cpp")
   target_compile_definitions(${target} PRIVATE
     QUILLORA_VERSION="${PROJECT_VERSION}"
+    QUILLORA_IDENTIFIER="${QUILLORA_IDENTIFIER}"
     QUILLORA_START_URL="${arg_START_URL}"
     QUILLORA_DEV_SERVER_URL="${QUILLORA_DEV_SERVER_URL}"
     QUILLORA_DEVELOPMENT=${development})

@@ -5,9 +5,6 @@ enable_language(RC)
 find_program(QUILLORA_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool REQUIRED)
 find_program(QUILLORA_PYTHON NAMES python3 REQUIRED)
 
-# The product's name on Windows: the executable, its program database and its version strings.
-set(QUILLORA_PRODUCT_NAME "Quillora")
-
 # Header-only and header-only-for-us dependencies come from the build host's packages. Each
 # gets a folder of its own on the include path: the host's /usr/include as a whole would shadow
 # the mingw-w64 C library.

@@ -42,11 +42,16 @@ Result<void> GtkBackend::init() {
   if (syscall(SYS_gettid) != getpid()) {
     return make_error("the event loop must be created on the main thread");
   }
+  // The window's class (X11) and app id (Wayland) are the application identifier, which also
+  // names the desktop entry: docks find the entry, and its icon, by this name.
+  g_set_prgname(QUILLORA_IDENTIFIER);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return make_error(std::string("cannot open a display (DISPLAY=") +
                       (display != nullptr ? display : "") + "): GTK could not be initialised");
   }
+  // Set after initialisation, which derives a capitalised class from the program name.
+  gdk_set_program_class(QUILLORA_IDENTIFIER);
   return {};
 }
 
