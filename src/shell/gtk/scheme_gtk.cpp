@@ -54,17 +54,23 @@ class GtkSchemeRequest final : public bridge::SchemeRequest {
     return all;
   }
 
-  bridge::Bytes body() override {
+  std::optional<bridge::Bytes> body(std::size_t limit) override {
     bridge::Bytes bytes;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request_);
     if (stream == nullptr) return bytes;
     char chunk[64 * 1024];
+    bool within = true;
     for (;;) {
       gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
       if (n <= 0) break;
+      if (static_cast<std::size_t>(n) > limit - bytes.size()) {
+        within = false;
+        break;
+      }
       bytes.insert(bytes.end(), chunk, chunk + n);
     }
     g_object_unref(stream);
+    if (!within) return std::nullopt;
     return bytes;
   }
 

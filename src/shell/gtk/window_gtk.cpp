@@ -147,6 +147,9 @@ void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResu
   // Only strings travel this channel; anything else is not a bridge message.
   if (!jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
+  // WebKitGTK does not say which document posted a message. The view's address names the
+  // target of a navigation in progress, while the old document still runs and posts: it only
+  // serves the bridge as a check against the sender's own address, carried in the message.
   const gchar* address = webkit_web_view_get_uri(self->webview_);
   std::string message(text != nullptr ? text : "");
   g_free(text);

@@ -67,7 +67,7 @@ class WinSchemeRequest final : public bridge::SchemeRequest {
 
   std::vector<std::pair<std::string, std::string>> headers() const override { return headers_; }
 
-  bridge::Bytes body() override {
+  std::optional<bridge::Bytes> body(std::size_t limit) override {
     bridge::Bytes bytes;
     ComPtr<IStream> stream;
     if (FAILED(request_->get_Content(stream.put())) || !stream) return bytes;
@@ -76,6 +76,7 @@ class WinSchemeRequest final : public bridge::SchemeRequest {
       ULONG read = 0;
       HRESULT result = stream->Read(chunk, sizeof chunk, &read);
       if (FAILED(result) || read == 0) break;
+      if (read > limit - bytes.size()) return std::nullopt;
       bytes.insert(bytes.end(), chunk, chunk + read);
       if (result == S_FALSE) break;  // the end of the stream
     }
