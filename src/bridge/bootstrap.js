@@ -39,9 +39,15 @@
   var queue = [];
   var queueTimer = null;
 
+  var hasOwn = bind.call(Function.prototype.call, Object.prototype.hasOwnProperty);
+
   function registerCallback(callback, once) {
-    var id = randomValues(new Uint32(1))[0];
-    var name = '_' + id;
+    // A name still held by a pending call (or by the page) is never reused: draw again.
+    var id, name;
+    do {
+      id = randomValues(new Uint32(1))[0];
+      name = '_' + id;
+    } while (hasOwn(window, name));
     var descriptor = createObject(null);
     descriptor.value = function (result) {
       if (once) delete window[name];
