@@ -4,6 +4,7 @@
 
 #include "shell/gtk/backend_gtk.h"
 #include "shell/gtk/drop_gtk.h"
+#include "shell/gtk/scheme_gtk.h"
 
 namespace quillora::shell::gtk {
 namespace {
@@ -158,7 +159,8 @@ void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResu
 
 void GtkNativeWindow::park_request(WebKitURISchemeRequest* request) {
   if (parked_.size() >= kMaxParkedRequests) {
-    g_object_unref(parked_.front());
+    // The oldest one leaves the list with an answer: released unanswered, it would be lost.
+    answer_evicted_request(parked_.front());
     parked_.erase(parked_.begin());
   }
   parked_.push_back(request);
