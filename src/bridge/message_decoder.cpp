@@ -182,9 +182,13 @@ Result<PostedMessage> decode_message(std::string_view text) {
   auto key = string_member(message, wire::kKeyMember);
   if (!key) return Error{key.error()};
   out.invoke_key = std::move(*key);
-  auto document = string_member(message, wire::kDocumentMember);
-  if (!document) return Error{document.error()};
-  out.document_address = std::move(*document);
+  // Absent from messages the bootstrap did not write: those are refused by their key, which is
+  // checked before the address is needed.
+  if (message.contains(wire::kDocumentMember)) {
+    auto document = string_member(message, wire::kDocumentMember);
+    if (!document) return Error{document.error()};
+    out.document_address = std::move(*document);
+  }
   return out;
 }
 

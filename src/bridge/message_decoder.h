@@ -27,7 +27,8 @@ struct PostedMessage {
   // The document found the scheme transport unusable.
   bool scheme_blocked = false;
   std::string invoke_key;
-  // The address of the document that sent the message, as its bootstrap recorded it.
+  // The address of the document that sent the message, as its bootstrap recorded it; empty
+  // when the message has none.
   std::string document_address;
 };
 

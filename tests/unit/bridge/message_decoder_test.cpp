@@ -95,7 +95,6 @@ TEST(MessageDecoder, FailureTexts) {
        "invalid type: integer `1`, expected a boolean"},
       {without("__quilloraKey"), "missing field `__quilloraKey`"},
       {with("__quilloraKey", nullptr), "invalid type: null, expected a string"},
-      {without("__quilloraDocument"), "missing field `__quilloraDocument`"},
       {with("__quilloraDocument", 1), "invalid type: integer `1`, expected a string"},
       {bytes_with({1, 256}), "invalid type: integer `256`, expected a byte"},
       {bytes_with({1, -1}), "invalid type: integer `-1`, expected a byte"},

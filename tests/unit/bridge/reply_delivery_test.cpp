@@ -170,17 +170,22 @@ TEST(ReplyDelivery, ValuesCannotEndTheScriptLiteral) {
 }
 
 TEST(ReplyDelivery, WrongKeyMessageIsNeverAnswered) {
-  TestBridge t;
-  ::testing::internal::CaptureStderr();
-  t.bridge->handle_message(
-      t.page, message_text("greet", R"({"name":"Ada"})", 1, 2, "{}", "BBBBBBBBBBBBBBBBBBBB"),
-      kLocalPage);
-  t.run_posted();
-  const std::string line = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(t.page->scripts.empty());
-  EXPECT_NE(line.find("wrong invocation key"), std::string::npos) << line;
-  EXPECT_EQ(line.find("BBBBBBBBBBBBBBBBBBBB"), std::string::npos) << line;
-  EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+  const std::string with_address =
+      message_text("greet", R"({"name":"Ada"})", 1, 2, "{}", "BBBBBBBBBBBBBBBBBBBB");
+  // A message written by hand, without the document member, is refused by its key all the same.
+  auto without_address = nlohmann::json::parse(with_address);
+  without_address.erase(std::string(wire::kDocumentMember));
+  for (const std::string& message : {with_address, without_address.dump()}) {
+    TestBridge t;
+    ::testing::internal::CaptureStderr();
+    t.bridge->handle_message(t.page, message, kLocalPage);
+    t.run_posted();
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(t.page->scripts.empty()) << message;
+    EXPECT_NE(line.find("wrong invocation key"), std::string::npos) << line;
+    EXPECT_EQ(line.find("BBBBBBBBBBBBBBBBBBBB"), std::string::npos) << line;
+    EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+  }
 }
 
 // The message's own document address decides; the platform's address can only refuse: a
@@ -208,6 +213,8 @@ TEST(ReplyDelivery, SendingDocumentClassifiesTheRequest) {
       {"about:blank", "about:blank", kRefused},
       {"data:text/html,a", "data:text/html,b", kNotShown},
       {"not a url", kLocalPage, R"("the page's address is not a valid URL")"},
+      // A keyed message without the member.
+      {"", kLocalPage, R"("the page's address is not a valid URL")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.document) + " shown as " + std::string(c.shown));
