@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parsed = nlohmann::json::parse(keyed, nullptr, false);
     if (parsed.is_object()) {
       parsed["__quilloraKey"] = std::string(kKey);
+      if (!parsed.contains("__quilloraDocument"))
+        parsed["__quilloraDocument"] = "http://127.0.0.1:1420/";
       fuzz_bridge().handle_message(fuzz_page(), parsed.dump(), "http://127.0.0.1:1420/");
     }
   }

@@ -21,8 +21,9 @@ class FuzzedRequest final : public SchemeRequest {
     return std::nullopt;
   }
   std::vector<std::pair<std::string, std::string>> headers() const override { return headers_; }
-  Bytes body() override {
+  std::optional<Bytes> body(std::size_t limit) override {
     body_read_ = true;
+    if (body_.size() > limit) return std::nullopt;
     return body_;
   }
 

@@ -11,6 +11,10 @@
   if (window[config.global]) return;
 
   var KEY = config.key;
+  // The address of the document this copy of the script runs in, taken before any page script
+  // runs. It travels inside the keyed message, so the native side judges each message by the
+  // document that sent it, even while the web view is already navigating elsewhere.
+  var DOCUMENT_ADDRESS = window.location.href;
   var JSON_TYPE = 'application/json';
   var BYTES_TYPE = 'application/octet-stream';
   var bind = Function.prototype.bind;
@@ -35,9 +39,15 @@
   var queue = [];
   var queueTimer = null;
 
+  var hasOwn = bind.call(Function.prototype.call, Object.prototype.hasOwnProperty);
+
   function registerCallback(callback, once) {
-    var id = randomValues(new Uint32(1))[0];
-    var name = '_' + id;
+    // A name still held by a pending call (or by the page) is never reused: draw again.
+    var id, name;
+    do {
+      id = randomValues(new Uint32(1))[0];
+      name = '_' + id;
+    } while (hasOwn(window, name));
     var descriptor = createObject(null);
     descriptor.value = function (result) {
       if (once) delete window[name];
@@ -106,14 +116,17 @@
     var bytes = isBytesPayload(message.payload);
     var options = message.options || {};
     var payload = bytes ? Array.from(toBytes(message.payload)) : message.payload;
-    var text = '{"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
-      ',"callback":' + message.callback +
+    // The bridge's own members come first: the native side can still read them, and answer,
+    // when the page's values that follow turn out to be unreadable.
+    var text = '{"callback":' + message.callback +
       ',"error":' + message.error +
+      ',' + stringify(config.keyMember) + ':"' + KEY + '"' +
+      ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS) +
+      (bytes ? ',' + stringify(config.bytesMember) + ':true' : '') +
+      ',"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
       ',"payload":' + (stringify(payload === undefined ? null : payload, replacer) || 'null') +
       ',"options":{"headers":' + (stringify(options.headers || {}) || '{}') +
-      ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}' +
-      (bytes ? ',' + stringify(config.bytesMember) + ':true' : '') +
-      ',' + stringify(config.keyMember) + ':"' + KEY + '"}';
+      ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}}';
     channelPost(text);
   }
 

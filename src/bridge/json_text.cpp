@@ -9,7 +9,7 @@ namespace {
 
 // Finds nesting deeper than the limit before the reader builds anything. Brackets inside
 // strings do not count; a malformed text may be misjudged here, but the reader rejects it.
-bool nesting_within_limit(std::string_view text) {
+bool nesting_within_limit(std::string_view text, std::size_t max_depth) {
   std::size_t depth = 0;
   bool in_string = false;
   bool escaped = false;
@@ -30,7 +30,7 @@ bool nesting_within_limit(std::string_view text) {
         break;
       case '[':
       case '{':
-        if (++depth > kMaxJsonDepth) return false;
+        if (++depth > max_depth) return false;
         break;
       case ']':
       case '}':
@@ -56,8 +56,8 @@ std::string reader_message(const nlohmann::json::exception& error) {
 
 }  // namespace
 
-Result<nlohmann::json> parse_json(std::string_view text) {
-  if (!nesting_within_limit(text)) {
+Result<nlohmann::json> parse_json(std::string_view text, std::size_t enclosing_levels) {
+  if (!nesting_within_limit(text, kMaxJsonDepth + enclosing_levels)) {
     return make_error("JSON nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   }
   try {

@@ -18,7 +18,10 @@ namespace quillora::bridge {
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
 // Parses `text`; fails with the reader's own message, without its internal error number.
-Result<nlohmann::json> parse_json(std::string_view text);
+// `enclosing_levels` is how many levels of the text wrap the page's value (1 for a posted
+// message, whose object carries the arguments as one member): the limit applies to the page's
+// value on its own.
+Result<nlohmann::json> parse_json(std::string_view text, std::size_t enclosing_levels = 0);
 
 // `value` as compact JSON text. Strings holding invalid UTF-8 (only native code can make such
 // strings) have the bad bytes replaced by U+FFFD.

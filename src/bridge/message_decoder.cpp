@@ -74,10 +74,81 @@ Result<void> read_options(const json& message, PostedMessage& out) {
   return {};
 }
 
+// Watches the parser's events for the three envelope members, one level inside the outermost
+// object, and stops as soon as it has them.
+class EnvelopeReader final : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::uint32_t> callback_id;
+  std::optional<std::uint32_t> error_id;
+  std::optional<std::string> invoke_key;
+
+  bool complete() const { return callback_id && error_id && invoke_key; }
+
+  bool null() override { return value_seen(); }
+  bool boolean(bool) override { return value_seen(); }
+  bool number_integer(number_integer_t) override { return value_seen(); }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (depth_ == 1 && value <= 0xFFFFFFFFu) {
+      if (member_ == "callback") callback_id = static_cast<std::uint32_t>(value);
+      if (member_ == "error") error_id = static_cast<std::uint32_t>(value);
+    }
+    return value_seen();
+  }
+  bool number_float(number_float_t, const string_t&) override { return value_seen(); }
+  bool string(string_t& value) override {
+    if (depth_ == 1 && member_ == wire::kKeyMember) invoke_key = value;
+    return value_seen();
+  }
+  bool binary(binary_t&) override { return value_seen(); }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) member_ = name;
+    return true;
+  }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool value_seen() {
+    if (depth_ == 1) member_.clear();
+    return !complete();
+  }
+  bool enter() {
+    // Only an object can hold the members; a value nested in one of them is skipped.
+    if (depth_ == 0 && started_) return false;
+    started_ = true;
+    ++depth_;
+    if (depth_ == 2) member_.clear();
+    return true;
+  }
+  bool leave() {
+    --depth_;
+    return depth_ != 0 && !complete();
+  }
+
+  std::size_t depth_ = 0;
+  bool started_ = false;
+  std::string member_;
+};
+
 }  // namespace
 
+std::optional<MessageEnvelope> read_envelope(std::string_view text) {
+  EnvelopeReader reader;
+  // The reader ends early, on a fault or once it has what it needs; either way it returns.
+  (void)json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json,
+                        false);
+  if (!reader.complete()) return std::nullopt;
+  return MessageEnvelope{*reader.callback_id, *reader.error_id, std::move(*reader.invoke_key)};
+}
+
 Result<PostedMessage> decode_message(std::string_view text) {
-  auto parsed = parse_json(text);
+  // The message's own object is one level around the payload.
+  auto parsed = parse_json(text, 1);
   if (!parsed) return Error{parsed.error()};
   json& message = *parsed;
   if (!message.is_object()) return make_error(invalid_type(message, "a bridge message"));
@@ -111,6 +182,13 @@ Result<PostedMessage> decode_message(std::string_view text) {
   auto key = string_member(message, wire::kKeyMember);
   if (!key) return Error{key.error()};
   out.invoke_key = std::move(*key);
+  // Absent from messages the bootstrap did not write: those are refused by their key, which is
+  // checked before the address is needed.
+  if (message.contains(wire::kDocumentMember)) {
+    auto document = string_member(message, wire::kDocumentMember);
+    if (!document) return Error{document.error()};
+    out.document_address = std::move(*document);
+  }
   return out;
 }
 

@@ -34,6 +34,7 @@ std::string make_bootstrap(const BridgeConfig& config) {
       {"replyHeader", wire::kReplyKindHeader},
       {"keyMember", wire::kKeyMember},
       {"bytesMember", wire::kBytesMember},
+      {"documentMember", wire::kDocumentMember},
   };
   std::string script(kBootstrapTemplate);
   const auto at = script.find(kConfigPlaceholder);
@@ -58,6 +59,19 @@ std::optional<PluginName> split_plugin_name(std::string_view command) {
   std::string_view operation = rest.substr(bar + 1);
   operation = operation.substr(0, operation.find('|'));
   return PluginName{rest.substr(0, bar), operation};
+}
+
+constexpr std::string_view kDocumentNotShown =
+    "the document that sent the request is no longer shown";
+
+// Whether the address a message names for its document and the address the platform reports
+// have one origin. Opaque origins never compare equal, so those need the same address.
+bool same_document_origin(const url::Url& claimed, std::string_view shown_url) {
+  auto shown = url::Url::parse(shown_url);
+  if (!shown) return false;
+  const std::string origin = claimed.origin();
+  if (origin == "null") return claimed.href() == shown->href();
+  return origin == shown->origin();
 }
 
 bool starts_structured(const BridgeReply& reply) {
@@ -100,20 +114,34 @@ void PageBridge::handle_scheme_request(std::shared_ptr<PageConnection> page, Sch
     report_wrong_invoke_key("scheme", wrong->received);
     return;
   }
-  auto deliver = [this, respond = std::move(respond)](BridgeReply reply) mutable {
-    on_main([respond = std::move(respond), reply = std::move(reply)]() mutable {
-      respond(reply_response(reply));
+  SchemeHead& head = std::get<SchemeHead>(decoded);
+  auto respond_once = std::make_shared<SchemeResponder>(std::move(respond));
+  auto deliver = [this, respond_once](BridgeReply reply) mutable {
+    on_main([respond_once, reply = std::move(reply)]() mutable {
+      (*respond_once)(reply_response(reply));
     });
   };
-  process(std::move(page), std::move(std::get<BridgeRequest>(decoded)), std::move(deliver));
+  auto responder = std::make_shared<ReplySlot>(std::move(deliver));
+  // The command and the address decide before any of the body is read.
+  auto entries = admit(*page, head.request, *responder);
+  if (!entries) return;
+  if (auto unreadable = read_scheme_body(request, head)) {
+    (*respond_once)(std::move(*unreadable));
+    return;
+  }
+  dispatch(std::move(page), std::move(head.request), std::move(*entries), std::move(responder));
 }
 
 void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::string_view message,
-                                std::string_view document_url) {
+                                std::string_view shown_url) {
   if (!page) return;
+  if (message.size() > kMaxRequestBytes) {
+    reject_message(*page, message, request_too_large_text());
+    return;
+  }
   auto decoded = decode_message(message);
   if (!decoded) {
-    page->evaluate_script(console_error_script(decoded.error()));
+    reject_message(*page, message, decoded.error());
     return;
   }
   PostedMessage posted = std::move(*decoded);
@@ -121,10 +149,15 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
     report_wrong_invoke_key("message", posted.invoke_key);
     return;
   }
-  auto page_url = url::Url::parse(document_url);
+  auto page_url = url::Url::parse(posted.document_address);
   if (!page_url) {
     page->evaluate_script(callback_script(
         posted.error, to_json_text(nlohmann::json("the page's address is not a valid URL"))));
+    return;
+  }
+  if (!same_document_origin(*page_url, shown_url)) {
+    page->evaluate_script(
+        callback_script(posted.error, to_json_text(nlohmann::json(kDocumentNotShown))));
     return;
   }
 
@@ -159,25 +192,44 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
       }
     });
   };
-  process(std::move(page), std::move(request), std::move(deliver));
+  auto responder = std::make_shared<ReplySlot>(std::move(deliver));
+  auto entries = admit(*page, request, *responder);
+  if (!entries) return;
+  dispatch(std::move(page), std::move(request), std::move(*entries), std::move(responder));
 }
 
-void PageBridge::process(std::shared_ptr<PageConnection> page, BridgeRequest request,
-                         ReplySlot::Deliver deliver) {
-  auto responder = std::make_shared<ReplySlot>(std::move(deliver));
+void PageBridge::reject_message(PageConnection& page, std::string_view message,
+                                std::string_view reason) {
+  // A message from the bootstrap whose page values could not be read still gets its answer,
+  // so that the page's promise settles; anything else only reaches the console.
+  auto envelope = read_envelope(message);
+  if (envelope && invoke_key_matches(config_.invoke_key, envelope->invoke_key)) {
+    page.evaluate_script(callback_script(envelope->error, to_json_text(nlohmann::json(reason))));
+  } else {
+    page.evaluate_script(console_error_script(reason));
+  }
+}
+
+std::optional<std::vector<policy::PolicyEntry>> PageBridge::admit(const PageConnection& page,
+                                                                  const BridgeRequest& request,
+                                                                  ReplySlot& responder) {
   const bool is_fetch = request.command == wire::kDataChannelFetch;
   policy::Decision decision = config_.policy->decide(
-      request.command, page->window_label(), page->webview_label(), request.page_url,
+      request.command, page.window_label(), page.webview_label(), request.page_url,
       is_fetch ? policy::Enforcement::kExempt : policy::Enforcement::kNormal);
   if (decision.refused()) {
-    responder->reply(BridgeReply::error(decision.refusal));
-    return;
+    responder.reply(BridgeReply::error(decision.refusal));
+    return std::nullopt;
   }
+  return decision.entries.value_or(std::vector<policy::PolicyEntry>{});
+}
 
+void PageBridge::dispatch(std::shared_ptr<PageConnection> page, BridgeRequest request,
+                          std::vector<policy::PolicyEntry> entries, Responder responder) {
   const std::string command = request.command;
   Invocation invocation{
       .request = std::move(request),
-      .entries = decision.entries.value_or(std::vector<policy::PolicyEntry>{}),
+      .entries = std::move(entries),
       .responder = responder,
       .page = std::move(page),
   };

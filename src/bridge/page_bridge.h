@@ -35,8 +35,9 @@ class SchemeRequest {
   // A request header by name (case-insensitive); nothing when absent.
   virtual std::optional<std::string> header(std::string_view name) const = 0;
   virtual std::vector<std::pair<std::string, std::string>> headers() const = 0;
-  // The body. Read only after the invocation key has been checked.
-  virtual Bytes body() = 0;
+  // The body when it holds at most `limit` bytes; nothing when it holds more (reading stops
+  // soon after the limit). Read only once the key and the policy have admitted the request.
+  virtual std::optional<Bytes> body(std::size_t limit) = 0;
 };
 
 struct SchemeResponse {
@@ -78,18 +79,28 @@ class PageBridge {
 
   void handle_scheme_request(std::shared_ptr<PageConnection> page, SchemeRequest& request,
                              SchemeResponder respond);
-  // `document_url` is the address of the document that posted the message.
+  // The message is judged by the address of the document that sent it, which the bootstrap
+  // writes into the keyed message. `shown_url` is the platform's own word on the document
+  // (the sender's address where the web view reports it, else the view's current address): a
+  // message whose document has another origin is refused, never admitted on its strength.
   void handle_message(std::shared_ptr<PageConnection> page, std::string_view message,
-                      std::string_view document_url);
+                      std::string_view shown_url);
 
   // The internal data-channel family, registered by the shell after its built-in families.
   std::unique_ptr<CommandFamily> make_data_channel_family();
 
  private:
-  // The common processing of both transports: policy, dispatch, and exactly one reply
-  // through `deliver`.
-  void process(std::shared_ptr<PageConnection> page, BridgeRequest request,
-               ReplySlot::Deliver deliver);
+  // The policy's decision on `request`, from its command and address alone. A refusal is
+  // answered through `responder`; the admitting entries otherwise.
+  std::optional<std::vector<policy::PolicyEntry>> admit(const PageConnection& page,
+                                                        const BridgeRequest& request,
+                                                        ReplySlot& responder);
+  // Answers a message that cannot be served: through its error function when the bootstrap's
+  // own members can be read and carry the key, else on the console.
+  void reject_message(PageConnection& page, std::string_view message, std::string_view reason);
+  // Hands an admitted request to its family or to the application's command handler.
+  void dispatch(std::shared_ptr<PageConnection> page, BridgeRequest request,
+                std::vector<policy::PolicyEntry> entries, Responder responder);
   // Runs `task` now when called on the main thread, else posts it there.
   void on_main(std::function<void()> task);
 
@@ -110,6 +121,9 @@ inline constexpr std::string_view kChannelIdHeader = "Quillora-Channel-Id";
 inline constexpr std::string_view kKeyMember = "__quilloraKey";
 // Posted-message member set to true when "payload" is raw bytes written as an array of numbers.
 inline constexpr std::string_view kBytesMember = "__quilloraBytes";
+// Posted-message member: the address of the sending document, as the bootstrap took it when that
+// document started.
+inline constexpr std::string_view kDocumentMember = "__quilloraDocument";
 inline constexpr std::string_view kGlobalObject = "__QUILLORA_BRIDGE__";
 inline constexpr std::string_view kDataChannelFamily = "__bridge";
 inline constexpr std::string_view kDataChannelFetch = "plugin:__bridge|fetch";

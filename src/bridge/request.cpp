@@ -12,6 +12,10 @@ constexpr std::string_view kFamilyPrefix = "plugin:";
 
 }  // namespace
 
+std::string request_too_large_text() {
+  return "request larger than " + std::to_string(kMaxRequestBytes) + " bytes";
+}
+
 BridgeBody BridgeBody::from_json(nlohmann::json value) {
   BridgeBody body;
   body.json_ = std::make_shared<const nlohmann::json>(std::move(value));

@@ -5,6 +5,7 @@
 // first answer wins and every later one is ignored, so a request is answered at most once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,13 @@
 namespace quillora::bridge {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The most bytes a request may carry: a scheme request's body, or a posted message's text.
+// Room for 10 MB of bytes even as a JSON array of numbers (up to four characters a byte).
+inline constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
+
+// The answer to a request above that bound: "request larger than 67108864 bytes".
+std::string request_too_large_text();
 
 // The arguments: a JSON value (normally an object keyed by argument name) or raw bytes.
 class BridgeBody {

@@ -89,18 +89,7 @@ SchemeDecoding decode_scheme_request(SchemeRequest& request, std::string_view in
   auto error = id_header(request, wire::kErrorHeader);
   if (!error) return malformed(error.error());
 
-  BridgeBody body;
-  if (content_type == kOctetStream) {
-    body = BridgeBody::from_bytes(request.body());
-  } else if (content_type == kJson) {
-    const Bytes bytes = request.body();
-    if (!bytes.empty()) {
-      auto json =
-          parse_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      if (!json) return malformed(json.error());
-      body = BridgeBody::from_json(std::move(*json));
-    }
-  } else {
+  if (content_type != kOctetStream && content_type != kJson) {
     return malformed("content type " + content_type + " is not implemented");
   }
 
@@ -110,15 +99,33 @@ SchemeDecoding decode_scheme_request(SchemeRequest& request, std::string_view in
     return equals_ignoring_ascii_case(header.first, wire::kKeyHeader);
   });
 
-  return BridgeRequest{
-      .command = std::move(command),
-      .callback = *callback,
-      .error = *error,
-      .page_url = std::move(*origin),
-      .body = std::move(body),
-      .headers = std::move(headers),
-      .invoke_key = std::move(*key),
+  return SchemeHead{
+      .request =
+          BridgeRequest{
+              .command = std::move(command),
+              .callback = *callback,
+              .error = *error,
+              .page_url = std::move(*origin),
+              .body = {},
+              .headers = std::move(headers),
+              .invoke_key = std::move(*key),
+          },
+      .content_type = std::move(content_type),
   };
+}
+
+std::optional<SchemeResponse> read_scheme_body(SchemeRequest& request, SchemeHead& head) {
+  std::optional<Bytes> bytes = request.body(kMaxRequestBytes);
+  if (!bytes) return plain_text_response(413, request_too_large_text());
+  if (head.content_type == kOctetStream) {
+    head.request.body = BridgeBody::from_bytes(std::move(*bytes));
+  } else if (!bytes->empty()) {
+    auto json =
+        parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!json) return malformed(json.error());
+    head.request.body = BridgeBody::from_json(std::move(*json));
+  }
+  return std::nullopt;
 }
 
 }  // namespace quillora::bridge

@@ -48,8 +48,10 @@ struct WindowEvents {
   std::function<void(std::shared_ptr<bridge::PageConnection>, bridge::SchemeRequest&,
                      bridge::SchemeResponder)>
       scheme_request;
+  // A posted message, with the platform's word on the sending document's address (see
+  // PageBridge::handle_message).
   std::function<void(std::shared_ptr<bridge::PageConnection>, std::string message,
-                     std::string document_url)>
+                     std::string shown_url)>
       message;
   std::function<void(NativeWindow&, const DragEvent&)> drag;
   std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;

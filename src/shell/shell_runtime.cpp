@@ -94,8 +94,8 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
     guarded([&] { bridge_->handle_scheme_request(std::move(page), request, std::move(respond)); });
   };
   events.message = [this](std::shared_ptr<bridge::PageConnection> page, std::string message,
-                          std::string document_url) {
-    guarded([&] { bridge_->handle_message(std::move(page), message, document_url); });
+                          std::string shown_url) {
+    guarded([&] { bridge_->handle_message(std::move(page), message, shown_url); });
   };
   events.drag = [this](NativeWindow& window, const DragEvent& event) {
     guarded([&] {

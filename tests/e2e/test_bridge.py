@@ -1,11 +1,13 @@
 """The page bridge in the real engine: pages call native code over both transports and get
 exact answers; requests without the invocation key are never answered."""
 
+import json
 import os
 import re
+import time
 import unittest
 
-from harness import E2ETestCase, PAGES, REMOTE_PORT, Service
+from harness import E2ETestCase, HERE, PAGES, REMOTE_PORT, Service
 
 GREETING = "Hello, %s! You've been greeted from C++!"
 CSP_BLOCKING_THE_SCHEME = ("Content-Security-Policy", "connect-src 'self'")
@@ -50,6 +52,47 @@ def page_route(name, headers=()):
     def serve(handler, body=None):
         with open(os.path.join(PAGES, name), "rb") as f:
             handler._send(200, f.read(), headers=list(headers))
+    return serve
+
+
+def server_redirect_route(address):
+    def serve(handler, body=None):
+        handler.send_response(302)
+        handler.send_header("Location", address)
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+    return serve
+
+
+def slow_route(seconds, name="blank.html"):
+    """A route that answers with pages/<name> only after `seconds`."""
+    def serve(handler, body=None):
+        time.sleep(seconds)
+        page_route(name)(handler)
+    return serve
+
+
+def bootstrap_route():
+    """A route that serves the bridge's page script with a test configuration."""
+    source = os.path.join(os.path.dirname(os.path.dirname(HERE)), "src", "bridge", "bootstrap.js")
+    config = {"key": "k", "global": "__TEST_BRIDGE__", "scheme": "ipc", "localhostHost": False,
+              "callbackHeader": "C", "errorHeader": "E", "keyHeader": "K", "replyHeader": "R",
+              "keyMember": "k", "bytesMember": "b", "documentMember": "d"}
+
+    def serve(handler, body=None):
+        with open(source, encoding="utf-8") as f:
+            script = f.read().replace("/*QUILLORA_BRIDGE_CONFIG*/", json.dumps(config))
+        handler._send(200, script, "text/javascript")
+    return serve
+
+
+def source_route(*path):
+    """A route that serves a page script of the program's sources as it is."""
+    source = os.path.join(os.path.dirname(os.path.dirname(HERE)), *path)
+
+    def serve(handler, body=None):
+        with open(source, encoding="utf-8") as f:
+            handler._send(200, f.read(), "text/javascript")
     return serve
 
 
@@ -133,6 +176,99 @@ class BridgeTest(E2ETestCase):
         self.assertEqual(results["app_name"],
                          {"err": "Command plugin:app|name not allowed by ACL"})
         self.assertEqual(results["fetch_no_header"], {"err": "missing channel id header"})
+
+    def test_messages_are_judged_by_the_document_that_sent_them(self):
+        # The attack: a remote document navigates to its own address that redirects to the
+        # application's site, and keeps calling while that navigation is in flight. The web
+        # view already names the local target; the calls still come from the remote document.
+        remote = self.remote_service()
+        remote.routes["/attack"] = page_route("bridge_redirect_attack.html",
+                                              [CSP_BLOCKING_THE_SCHEME])
+        remote.routes["/hop"] = server_redirect_route(self.service.origin + "/slow")
+        self.service.routes["/slow"] = slow_route(4)
+        self.service.routes["/"] = redirect_route(remote.origin + "/attack")
+        program = self.launch()
+        report = remote.next_report()
+        while not report["final"]:
+            report = remote.next_report()
+        self.assertEqual(report["before"], 1, report)
+        self.assertEqual((report["allowed"], report["other"]), (0, []), report)
+        self.assertGreater(report["refused"], 1, report)
+        self.assertIsNone(program.proc.poll(), program.stderr())
+
+    def test_calls_at_the_reading_limits_settle_alike_on_both_transports(self):
+        for headers in ([], [CSP_BLOCKING_THE_SCHEME]):
+            with self.subTest(csp=bool(headers)):
+                self.service.routes["/"] = page_route("bridge_settle.html", headers)
+                program = self.launch()
+                report = self.service.next_report()
+                results = report["results"]
+                self.assertEqual(results["deep_128"], {"ok": GREETING % "x"})
+                self.assertEqual(results["deep_129"],
+                                 {"err": "JSON nesting deeper than 128 levels"})
+                # The reader's own message, which names the place of the fault.
+                surrogate = results["lone_surrogate"].get("err", "")
+                self.assertIn("surrogate U+D800..U+DBFF", surrogate, results)
+                # A header the page chose travels outside the JSON text over the scheme, so
+                # only the message transport can find it unreadable; either way the call
+                # settles.
+                self.assertNotIn("pending", results["lone_surrogate_in_header"], results)
+                self.assertEqual(report["leftover"], [])
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                program.kill()
+
+    def test_requests_above_the_size_bound_get_a_clear_error(self):
+        greeting_length = len(GREETING % "") + 10 * 1000 * 1000
+        too_large = "request larger than 67108864 bytes"
+        for headers in ([], [CSP_BLOCKING_THE_SCHEME]):
+            with self.subTest(csp=bool(headers)):
+                self.service.routes["/"] = page_route("bridge_large.html", headers)
+                program = self.launch()
+                report = self.service.next_report(timeout=180)
+                self.assertEqual(report["results"], {
+                    "ten_mb": {"okLength": greeting_length},
+                    "above_bound": {"err": too_large},
+                    # The scheme's policy refuses from the command and the address, before
+                    # the body is read; a posted message is measured before it is read at all.
+                    "refused_above_bound": {
+                        "err": too_large if headers else
+                        "Command plugin:window|close not allowed by ACL"},
+                    "after": {"ok": GREETING % "Ada"},
+                })
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                program.kill()
+
+    def test_callback_ids_are_drawn_again_while_taken(self):
+        self.service.routes["/bootstrap-under-test.js"] = bootstrap_route()
+        self.service.routes["/"] = redirect_route("/pages/bridge_frame_of.html?bridge_ids.html")
+        program = self.launch()
+        report = self.service.next_report()
+        self.assertEqual(report["ids"], [5, 9, 12])
+        self.assertEqual(report["pending"], ["_7", "_8"])
+        self.assertEqual(report["called"], [["first", "a"], ["second", "b"], ["third", "c"],
+                                            ["page", 11]])
+        self.assertIsNone(program.proc.poll(), program.stderr())
+
+    def test_windows_message_channel_keeps_the_channel_it_started_with(self):
+        # The Windows page script, in this engine: a frame has none of the bridge's own scripts.
+        self.service.routes["/windows-channel-under-test.js"] = source_route(
+            "src", "shell", "win", "message_channel_win.js")
+        self.service.routes["/"] = redirect_route("/pages/bridge_frame_of.html?windows_channel.html")
+        program = self.launch()
+        report = self.service.next_report()
+        self.assertEqual(report["posted"], [["channel", "message with the key"]])
+        self.assertTrue(report["frozen"])
+        self.assertIsNone(program.proc.poll(), program.stderr())
+
+    def test_requests_evicted_from_the_waiting_list_are_answered(self):
+        self.service.routes["/"] = page_route("bridge_parked.html")
+        program = self.launch()
+        report = self.service.next_report()
+        evicted = {"ok": "503 too many requests waiting for an answer"}
+        self.assertEqual(report["counts"], {json.dumps(evicted, separators=(",", ":")): 2,
+                                            json.dumps({"pending": True},
+                                                       separators=(",", ":")): 256})
+        self.assertIsNone(program.proc.poll(), program.stderr())
 
     def test_requests_with_another_key_are_never_answered(self):
         self.service.routes["/"] = page_route("bridge_forged.html")

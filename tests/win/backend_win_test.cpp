@@ -278,15 +278,26 @@ TEST(BridgeRequestBody, IsReadToItsEndOrNotAtAll) {
   for (const auto& c : cases) {
     ComPtr<IStream> stream;
     *stream.put() = new ScriptedStream(c.steps);
-    auto body = read_body(stream.get());
+    auto body = read_body(stream.get(), 1024);
     if (c.body) {
       ASSERT_TRUE(body.ok()) << c.name << ": " << body.error();
-      EXPECT_EQ(std::string(body->begin(), body->end()), *c.body) << c.name;
+      ASSERT_TRUE(body->has_value()) << c.name;
+      EXPECT_EQ(std::string((*body)->begin(), (*body)->end()), *c.body) << c.name;
     } else {
-      ASSERT_FALSE(body.ok()) << c.name << " gave " << body->size() << " bytes";
+      ASSERT_FALSE(body.ok()) << c.name;
       EXPECT_EQ(body.error(), "the request body could not be read: " + describe_hresult(c.failure))
           << c.name;
     }
+  }
+}
+
+TEST(BridgeRequestBody, LongerThanTheLimitIsNotKept) {
+  for (std::size_t limit : {5u, 6u}) {
+    ComPtr<IStream> stream;
+    *stream.put() = new ScriptedStream({{S_OK, "abc"}, {S_OK, "def"}, {S_FALSE, ""}});
+    auto body = read_body(stream.get(), limit);
+    ASSERT_TRUE(body.ok()) << body.error();
+    EXPECT_EQ(body->has_value(), limit == 6u) << limit;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/page_bridge.h"
+#include "bridge/scheme_response.h"
 #include "shell/gtk/backend_gtk.h"
 #include "shell/gtk/window_gtk.h"
 
@@ -54,17 +55,23 @@ class GtkSchemeRequest final : public bridge::SchemeRequest {
     return all;
   }
 
-  bridge::Bytes body() override {
+  std::optional<bridge::Bytes> body(std::size_t limit) override {
     bridge::Bytes bytes;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request_);
     if (stream == nullptr) return bytes;
     char chunk[64 * 1024];
+    bool within = true;
     for (;;) {
       gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
       if (n <= 0) break;
+      if (static_cast<std::size_t>(n) > limit - bytes.size()) {
+        within = false;
+        break;
+      }
       bytes.insert(bytes.end(), chunk, chunk + n);
     }
     g_object_unref(stream);
+    if (!within) return std::nullopt;
     return bytes;
   }
 
@@ -100,9 +107,8 @@ struct PendingRequest {
   }
 };
 
-void respond(PendingRequest& pending, bridge::SchemeResponse response) {
-  pending.answered = true;
-  WebKitURISchemeRequest* request = pending.request;
+// Finishes `request` with `response` and drops the caller's reference.
+void finish(WebKitURISchemeRequest* request, const bridge::SchemeResponse& response) {
   GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* reply =
@@ -122,6 +128,11 @@ void respond(PendingRequest& pending, bridge::SchemeResponse response) {
   g_object_unref(stream);
   g_bytes_unref(bytes);
   g_object_unref(request);
+}
+
+void respond(PendingRequest& pending, bridge::SchemeResponse response) {
+  pending.answered = true;
+  finish(pending.request, response);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -144,6 +155,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+void answer_evicted_request(WebKitURISchemeRequest* request) {
+  finish(request, bridge::plain_text_response(503, "too many requests waiting for an answer"));
+}
 
 void register_bridge_scheme(WebKitWebContext* context, GtkBackend* backend) {
   webkit_web_context_register_uri_scheme(context, kScheme, on_request, backend, nullptr);

@@ -11,4 +11,8 @@ class GtkBackend;
 // routes its requests to the window whose web view made them.
 void register_bridge_scheme(WebKitWebContext* context, GtkBackend* backend);
 
+// Answers a request that waited unanswered until the window's list of such requests was full:
+// 503 with a plain-text reason. Takes over the caller's reference.
+void answer_evicted_request(WebKitURISchemeRequest* request);
+
 }  // namespace quillora::shell::gtk

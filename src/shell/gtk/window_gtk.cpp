@@ -4,6 +4,7 @@
 
 #include "shell/gtk/backend_gtk.h"
 #include "shell/gtk/drop_gtk.h"
+#include "shell/gtk/scheme_gtk.h"
 
 namespace quillora::shell::gtk {
 namespace {
@@ -147,6 +148,9 @@ void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResu
   // Only strings travel this channel; anything else is not a bridge message.
   if (!jsc_value_is_string(value)) return;
   gchar* text = jsc_value_to_string(value);
+  // WebKitGTK does not say which document posted a message. The view's address names the
+  // target of a navigation in progress, while the old document still runs and posts: it only
+  // serves the bridge as a check against the sender's own address, carried in the message.
   const gchar* address = webkit_web_view_get_uri(self->webview_);
   std::string message(text != nullptr ? text : "");
   g_free(text);
@@ -155,7 +159,8 @@ void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResu
 
 void GtkNativeWindow::park_request(WebKitURISchemeRequest* request) {
   if (parked_.size() >= kMaxParkedRequests) {
-    g_object_unref(parked_.front());
+    // The oldest one leaves the list with an answer: released unanswered, it would be lost.
+    answer_evicted_request(parked_.front());
     parked_.erase(parked_.begin());
   }
   parked_.push_back(request);

@@ -18,13 +18,11 @@ namespace quillora::shell {
 std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<win::WinBackend>(); }
 
 namespace win {
-namespace {
 
-// The platform's message channel: one string to the native side, through the web view's own
-// posted-message channel.
-constexpr const char* kMessageChannelScript =
-    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: s=> "
-    "window.chrome.webview.postMessage(s) }) });";
+// The platform's message channel (message_channel_win.js), embedded at build time.
+extern const std::string_view kMessageChannelScript;
+
+namespace {
 
 constexpr wchar_t kTaskWindowClass[] = L"QuilloraTasks";
 constexpr UINT kRunTask = WM_APP + 1;
@@ -112,7 +110,9 @@ Result<void> WinBackend::init() {
   return {};
 }
 
-std::string WinBackend::message_channel_script() const { return kMessageChannelScript; }
+std::string WinBackend::message_channel_script() const {
+  return std::string(kMessageChannelScript);
+}
 
 Result<NativeWindow*> WinBackend::create_window(const WindowPlan& plan, WindowEvents events) {
   // Without a runtime there is no web view, so no window is shown at all.

@@ -69,15 +69,15 @@ class WinSchemeRequest final : public bridge::SchemeRequest {
 
   std::vector<std::pair<std::string, std::string>> headers() const override { return headers_; }
 
-  bridge::Bytes body() override {
+  std::optional<bridge::Bytes> body(std::size_t limit) override {
     ComPtr<IStream> stream;
-    if (FAILED(request_->get_Content(stream.put())) || !stream) return {};
-    auto bytes = read_body(stream.get());
-    if (bytes) return std::move(*bytes);
+    if (FAILED(request_->get_Content(stream.put())) || !stream) return bridge::Bytes{};
+    auto bytes = read_body(stream.get(), limit);
+    if (bytes) return std::move(*bytes);  // none when longer than the limit
     // Never a body cut short: the command sees none, and the request is answered with the
     // error whatever the command replies.
     *body_error_ = bytes.error();
-    return {};
+    return bridge::Bytes{};
   }
 
  private:
@@ -112,7 +112,7 @@ std::wstring response_header_text(const std::vector<std::pair<std::string, std::
   return text;
 }
 
-Result<bridge::Bytes> read_body(IStream* stream) {
+Result<std::optional<bridge::Bytes>> read_body(IStream* stream, std::size_t limit) {
   bridge::Bytes bytes;
   unsigned char chunk[64 * 1024];
   for (;;) {
@@ -123,10 +123,11 @@ Result<bridge::Bytes> read_body(IStream* stream) {
       return make_error("the request body could not be read: " + describe_hresult(result));
     }
     if (read == 0) break;  // the end of the stream
+    if (read > limit - bytes.size()) return std::optional<bridge::Bytes>();
     bytes.insert(bytes.end(), chunk, chunk + read);
     if (result == S_FALSE) break;  // the end, with the last bytes
   }
-  return bytes;
+  return std::optional<bridge::Bytes>(std::move(bytes));
 }
 
 bool answer_request(ResponseChannel& channel, const bridge::SchemeResponse& response) {

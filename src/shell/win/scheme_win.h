@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -29,9 +30,10 @@ inline constexpr wchar_t kBridgeRequestFilter[] = L"http://ipc.localhost/*";
 // by newlines.
 std::wstring response_header_text(const std::vector<std::pair<std::string, std::string>>& headers);
 
-// Reads a request body to its end. A failed read, or one that says the data is not there yet,
-// fails the whole body: a body is never handed on cut short.
-Result<bridge::Bytes> read_body(IStream* stream);
+// Reads a request body to its end; none when it is longer than `limit` bytes. A failed read, or
+// one that says the data is not there yet, fails the whole body: a body is never handed on cut
+// short.
+Result<std::optional<bridge::Bytes>> read_body(IStream* stream, std::size_t limit);
 
 // Where an intercepted request's answer goes: the runtime's response object and deferral, kept
 // apart so that the rules of answering can be tested without a runtime.

@@ -125,6 +125,8 @@ Result<void> WebViewHost::hook_events() {
         LPWSTR text = nullptr;
         if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return S_OK;
         std::string body = take_string(text);
+        // The address of the document that posted the message (not the view's navigation
+        // target); the bridge checks it against the sender's own address in the message.
         LPWSTR source = nullptr;
         std::string document = SUCCEEDED(args->get_Source(&source)) ? take_string(source) : "";
         self->events_->message(self->page_, std::move(body), std::move(document));

@@ -148,7 +148,7 @@ std::string header_of(const SchemeResponse& response, std::string_view name) {
 
 std::string message_text(std::string_view command, std::string_view payload_json,
                          std::uint32_t callback, std::uint32_t error, std::string_view options_json,
-                         std::string_view key) {
+                         std::string_view key, std::string_view document) {
   nlohmann::json message = {
       {"cmd", command},
       {"callback", callback},
@@ -156,6 +156,7 @@ std::string message_text(std::string_view command, std::string_view payload_json
       {"payload", nlohmann::json::parse(payload_json)},
       {"options", nlohmann::json::parse(options_json)},
       {std::string(wire::kKeyMember), key},
+      {std::string(wire::kDocumentMember), document},
   };
   return message.dump();
 }

@@ -43,8 +43,9 @@ class FakeSchemeRequest final : public SchemeRequest {
   std::string path() const override { return path_; }
   std::optional<std::string> header(std::string_view name) const override;
   std::vector<std::pair<std::string, std::string>> headers() const override { return headers_; }
-  Bytes body() override {
+  std::optional<Bytes> body(std::size_t limit) override {
     body_read = true;
+    if (body_.size() > limit) return std::nullopt;
     return body_;
   }
 
@@ -92,6 +93,7 @@ struct TestBridge {
 // A posted message as the bootstrap writes it.
 std::string message_text(std::string_view command, std::string_view payload_json,
                          std::uint32_t callback = 1, std::uint32_t error = 2,
-                         std::string_view options_json = "{}", std::string_view key = kKey);
+                         std::string_view options_json = "{}", std::string_view key = kKey,
+                         std::string_view document = kLocalPage);
 
 }  // namespace quillora::bridge::testing

@@ -95,6 +95,7 @@ TEST(MessageDecoder, FailureTexts) {
        "invalid type: integer `1`, expected a boolean"},
       {without("__quilloraKey"), "missing field `__quilloraKey`"},
       {with("__quilloraKey", nullptr), "invalid type: null, expected a string"},
+      {with("__quilloraDocument", 1), "invalid type: integer `1`, expected a string"},
       {bytes_with({1, 256}), "invalid type: integer `256`, expected a byte"},
       {bytes_with({1, -1}), "invalid type: integer `-1`, expected a byte"},
       {bytes_with({{"a", 1}}), "invalid type: map, expected a sequence of bytes"},
@@ -112,6 +113,74 @@ TEST(MessageDecoder, DeepNestingIsRefusedBeforeItIsBuilt) {
                                 R"(,"__quilloraKey":"x"})");
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error(), "JSON nesting deeper than 128 levels");
+}
+
+// The limit is the payload's own: the message's object around it does not count.
+TEST(MessageDecoder, NestingIsCountedInThePayload) {
+  auto nested = [](std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  auto at_limit = decode_message(message_text("greet", nested(128)));
+  ASSERT_TRUE(at_limit) << at_limit.error();
+  auto above = decode_message(message_text("greet", nested(129)));
+  ASSERT_FALSE(above);
+  EXPECT_EQ(above.error(), "JSON nesting deeper than 128 levels");
+}
+
+std::string bootstrap_prefix(std::string_view key = kKey) {
+  return R"({"callback":7,"error":8,"__quilloraKey":")" + std::string(key) +
+         R"(","__quilloraDocument":"http://127.0.0.1:1420/","cmd":"greet","payload":)";
+}
+
+TEST(MessageDecoder, EnvelopeIsReadUpToTheFirstFault) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {bootstrap_prefix() + R"({"name":"a\ud800b"}})", true},
+      {bootstrap_prefix() + deep + "}", true},
+      {bootstrap_prefix() + "{", true},
+      {message_text("greet", "{}"), true},
+      // The key after the fault.
+      {R"({"callback":7,"error":8,"payload":"\udc00","__quilloraKey":"x"})", false},
+      {R"({"callback":7,"__quilloraKey":"x","payload":1})", false},
+      {R"({"callback":-7,"error":8,"__quilloraKey":"x"})", false},
+      {R"({"callback":7,"error":4294967296,"__quilloraKey":"x"})", false},
+      {R"({"callback":7,"error":8,"__quilloraKey":1})", false},
+      // Members of a nested object are not the envelope's.
+      {R"({"payload":{"callback":7,"error":8,"__quilloraKey":"x"}})", false},
+      {R"([{"callback":7,"error":8,"__quilloraKey":"x"}])", false},
+      {"not json", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 120));
+    auto envelope = read_envelope(c.text);
+    ASSERT_EQ(envelope.has_value(), c.readable);
+    if (!envelope) continue;
+    EXPECT_EQ(envelope->invoke_key, kKey);
+    EXPECT_NE(envelope->callback, envelope->error);
+  }
+}
+
+// A keyed message whose page values cannot be read is answered, so the call settles.
+TEST(MessageDecoder, UnreadableKeyedMessageIsAnsweredWithTheReadersMessage) {
+  TestBridge t;
+  t.bridge->handle_message(t.page, bootstrap_prefix() + R"({"name":"a\ud800b"}})", kLocalPage);
+  ASSERT_EQ(t.page->scripts.size(), 1u);
+  const std::string& script = t.page->scripts[0];
+  EXPECT_TRUE(script.starts_with(R"((function(){var f=window["_8"];)")) << script;
+  EXPECT_NE(script.find("surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"),
+            std::string::npos)
+      << script;
+
+  // With another key it is not answered: the console shows the reader's message.
+  t.page->scripts.clear();
+  t.bridge->handle_message(t.page, bootstrap_prefix("BBBBBBBBBBBBBBBBBBBB") + "{", kLocalPage);
+  ASSERT_EQ(t.page->scripts.size(), 1u);
+  EXPECT_TRUE(t.page->scripts[0].starts_with("console.error(")) << t.page->scripts[0];
 }
 
 TEST(MessageDecoder, UnparsableMessageGetsOnlyAConsoleError) {

@@ -170,26 +170,67 @@ TEST(ReplyDelivery, ValuesCannotEndTheScriptLiteral) {
 }
 
 TEST(ReplyDelivery, WrongKeyMessageIsNeverAnswered) {
-  TestBridge t;
-  ::testing::internal::CaptureStderr();
-  t.bridge->handle_message(
-      t.page, message_text("greet", R"({"name":"Ada"})", 1, 2, "{}", "BBBBBBBBBBBBBBBBBBBB"),
-      kLocalPage);
-  t.run_posted();
-  const std::string line = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(t.page->scripts.empty());
-  EXPECT_NE(line.find("wrong invocation key"), std::string::npos) << line;
-  EXPECT_EQ(line.find("BBBBBBBBBBBBBBBBBBBB"), std::string::npos) << line;
-  EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+  const std::string with_address =
+      message_text("greet", R"({"name":"Ada"})", 1, 2, "{}", "BBBBBBBBBBBBBBBBBBBB");
+  // A message written by hand, without the document member, is refused by its key all the same.
+  auto without_address = nlohmann::json::parse(with_address);
+  without_address.erase(std::string(wire::kDocumentMember));
+  for (const std::string& message : {with_address, without_address.dump()}) {
+    TestBridge t;
+    ::testing::internal::CaptureStderr();
+    t.bridge->handle_message(t.page, message, kLocalPage);
+    t.run_posted();
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(t.page->scripts.empty()) << message;
+    EXPECT_NE(line.find("wrong invocation key"), std::string::npos) << line;
+    EXPECT_EQ(line.find("BBBBBBBBBBBBBBBBBBBB"), std::string::npos) << line;
+    EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+  }
 }
 
-TEST(ReplyDelivery, PageAddressClassifiesTheRequest) {
-  TestBridge t;
-  t.bridge->handle_message(t.page, message_text("plugin:app|name", "{}", kCallback, kError),
-                           kRemotePage);
-  Delivery d = read_delivery(*t.page);
-  EXPECT_EQ(d.target, kError);
-  EXPECT_EQ(d.value, R"("Command plugin:app|name not allowed by ACL")");
+// The message's own document address decides; the platform's address can only refuse: a
+// message whose document has another origin than the platform reports is not served.
+TEST(ReplyDelivery, SendingDocumentClassifiesTheRequest) {
+  constexpr std::string_view kNotShown =
+      R"("the document that sent the request is no longer shown")";
+  constexpr std::string_view kRefused = R"("Command plugin:app|name not allowed by ACL")";
+  struct Case {
+    std::string_view document;  // what the bootstrap wrote into the message
+    std::string_view shown;     // what the platform reports
+    std::string_view reply;     // "" for the success value
+  };
+  const Case cases[] = {
+      {kLocalPage, kLocalPage, ""},
+      // Another page of the same origin, or the same one after pushState.
+      {kLocalPage, "http://127.0.0.1:1420/other?x#y", ""},
+      {kRemotePage, kRemotePage, kRefused},
+      // A remote document still running while the view navigates to the local site.
+      {kRemotePage, kLocalPage, kNotShown},
+      // A message that claims the local site for a remote document.
+      {kLocalPage, kRemotePage, kNotShown},
+      {kLocalPage, "http://127.0.0.1:1421/", kNotShown},
+      {kLocalPage, "", kNotShown},
+      {"about:blank", "about:blank", kRefused},
+      {"data:text/html,a", "data:text/html,b", kNotShown},
+      {"not a url", kLocalPage, R"("the page's address is not a valid URL")"},
+      // A keyed message without the member.
+      {"", kLocalPage, R"("the page's address is not a valid URL")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + " shown as " + std::string(c.shown));
+    TestBridge t;
+    t.bridge->handle_message(
+        t.page, message_text("plugin:app|name", "{}", kCallback, kError, "{}", kKey, c.document),
+        c.shown);
+    t.run_posted();
+    Delivery d = read_delivery(*t.page);
+    if (c.reply.empty()) {
+      EXPECT_EQ(d.target, kCallback);
+    } else {
+      EXPECT_EQ(d.target, kError);
+      EXPECT_EQ(d.value, c.reply);
+    }
+  }
 }
 
 TEST(ReplyDelivery, GoneWebViewGetsNoScript) {

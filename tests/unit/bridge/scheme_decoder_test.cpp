@@ -12,7 +12,19 @@
 namespace quillora::bridge::testing {
 namespace {
 
-std::string plain_text_of(const SchemeDecoding& decoded) {
+// The whole reading of a request, headers then body, as the bridge does it for an admitted one.
+using WholeDecoding = std::variant<BridgeRequest, SchemeResponse, WrongInvokeKey>;
+
+WholeDecoding decode_all(SchemeRequest& request, bool page_alive = true) {
+  SchemeDecoding decoded = decode_scheme_request(request, kKey, page_alive);
+  if (auto* response = std::get_if<SchemeResponse>(&decoded)) return std::move(*response);
+  if (auto* wrong = std::get_if<WrongInvokeKey>(&decoded)) return std::move(*wrong);
+  SchemeHead& head = std::get<SchemeHead>(decoded);
+  if (auto unreadable = read_scheme_body(request, head)) return std::move(*unreadable);
+  return std::move(head.request);
+}
+
+std::string plain_text_of(const WholeDecoding& decoded) {
   const auto* response = std::get_if<SchemeResponse>(&decoded);
   if (response == nullptr) return "<not a response>";
   EXPECT_EQ(header_of(*response, "Content-Type"), "text/plain");
@@ -89,7 +101,7 @@ TEST(SchemeDecoder, EveryMalformedRequestGetsItsPlainTextAnswer) {
   for (const MalformedCase& c : cases) {
     FakeSchemeRequest request = FakeSchemeRequest::post("greet", R"({"name":"Ada"})");
     c.change(request);
-    EXPECT_EQ(plain_text_of(decode_scheme_request(request, kKey, true)), c.expected) << c.what;
+    EXPECT_EQ(plain_text_of(decode_all(request)), c.expected) << c.what;
   }
 }
 
@@ -97,8 +109,7 @@ TEST(SchemeDecoder, MethodsOtherThanPostAndOptions) {
   for (std::string_view method : {"GET", "PUT", "DELETE", "post", "HEAD"}) {
     FakeSchemeRequest request = FakeSchemeRequest::post("greet", "{}");
     request.method_ = method;
-    EXPECT_EQ(plain_text_of(decode_scheme_request(request, kKey, true)),
-              "405 only POST and OPTIONS are allowed")
+    EXPECT_EQ(plain_text_of(decode_all(request)), "405 only POST and OPTIONS are allowed")
         << method;
     EXPECT_FALSE(request.body_read);
   }
@@ -119,8 +130,7 @@ TEST(SchemeDecoder, OptionsIsAnsweredEmptyWithAllHeadersAllowed) {
 
 TEST(SchemeDecoder, GoneWebViewIsAnswered500) {
   FakeSchemeRequest request = FakeSchemeRequest::post("greet", "{}");
-  EXPECT_EQ(plain_text_of(decode_scheme_request(request, kKey, false)),
-            "500 failed to acquire webview reference");
+  EXPECT_EQ(plain_text_of(decode_all(request, false)), "500 failed to acquire webview reference");
   EXPECT_FALSE(request.body_read);
 }
 
@@ -129,7 +139,7 @@ TEST(SchemeDecoder, WrongKeyIsNeverAnsweredAndItsBodyNeverRead) {
     // Even an otherwise malformed request: nothing but the key header is looked at.
     FakeSchemeRequest request = FakeSchemeRequest::post("greet", "{not json");
     request.set("Quillora-Invoke-Key", key).set("Content-Type", "nonsense").remove("Origin");
-    auto decoded = decode_scheme_request(request, kKey, false);
+    auto decoded = decode_all(request, false);
     ASSERT_TRUE(std::holds_alternative<WrongInvokeKey>(decoded)) << key;
     EXPECT_EQ(std::get<WrongInvokeKey>(decoded).received, key);
     EXPECT_FALSE(request.body_read) << key;
@@ -175,7 +185,7 @@ TEST(SchemeDecoder, ContentTypesChooseHowTheBodyIsRead) {
       request.remove("Content-Type");
     }
     request.body_ = c.body;
-    auto decoded = decode_scheme_request(request, kKey, true);
+    auto decoded = decode_all(request);
     SCOPED_TRACE(std::string(c.content_type.value_or("<absent>")));
     ASSERT_TRUE(std::holds_alternative<BridgeRequest>(decoded)) << plain_text_of(decoded);
     const BridgeBody& body = std::get<BridgeRequest>(decoded).body;
@@ -192,7 +202,7 @@ TEST(SchemeDecoder, ReadsIdsOriginAndExtraHeadersButHidesTheKey) {
   FakeSchemeRequest request =
       FakeSchemeRequest::post("plugin%3Aapp%7Cname", "{}", "https://quillora.app");
   request.set("Quillora-Callback", "4294967295").set("Quillora-Error", "0").set("X-Extra", "v");
-  auto decoded = decode_scheme_request(request, kKey, true);
+  auto decoded = decode_all(request);
   ASSERT_TRUE(std::holds_alternative<BridgeRequest>(decoded)) << plain_text_of(decoded);
   const BridgeRequest& r = std::get<BridgeRequest>(decoded);
   EXPECT_EQ(r.command, "plugin:app|name");
@@ -202,6 +212,76 @@ TEST(SchemeDecoder, ReadsIdsOriginAndExtraHeadersButHidesTheKey) {
   ASSERT_NE(r.header("x-extra"), nullptr);
   EXPECT_EQ(*r.header("x-extra"), "v");
   EXPECT_EQ(r.header("Quillora-Invoke-Key"), nullptr);
+}
+
+// The body bound on either side of it, for each content type. Above it the answer is a 413.
+TEST(SchemeDecoder, BodyBound) {
+  struct Case {
+    std::string_view content_type;
+    std::size_t size;
+    std::string_view expected;  // "" when the body is read
+  };
+  const std::string too_large = "413 request larger than 67108864 bytes";
+  const Case cases[] = {
+      {"application/octet-stream", kMaxRequestBytes, ""},
+      {"application/octet-stream", kMaxRequestBytes + 1, too_large},
+      {"application/json", kMaxRequestBytes, ""},
+      {"application/json", kMaxRequestBytes + 1, too_large},
+      {"application/json", 100 * 1024 * 1024, too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.content_type) + " " + std::to_string(c.size));
+    FakeSchemeRequest request = FakeSchemeRequest::post("greet", "");
+    request.set("Content-Type", c.content_type);
+    // A JSON string that fills the body: "xxx...".
+    request.body_.assign(c.size, 'x');
+    request.body_.front() = '"';
+    request.body_.back() = '"';
+    auto decoded = decode_all(request);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(std::holds_alternative<BridgeRequest>(decoded)) << plain_text_of(decoded);
+      const BridgeBody& body = std::get<BridgeRequest>(decoded).body;
+      EXPECT_EQ(body.is_bytes() ? body.bytes().size() : body.json().get<std::string>().size() + 2,
+                c.size);
+    } else {
+      EXPECT_EQ(plain_text_of(decoded), c.expected);
+    }
+  }
+}
+
+// The command and the page's address decide before the body is read: a refused request is
+// answered without it, whatever its size.
+TEST(SchemeDecoder, PolicyDecidesBeforeTheBodyIsRead) {
+  struct Case {
+    std::string_view command;
+    std::string_view origin;
+    std::size_t size;
+    std::string_view reply;
+    bool body_read;
+  };
+  const std::string big_refusal = R"("Command plugin:app|name not allowed by ACL")";
+  const Case cases[] = {
+      {"plugin%3Aapp%7Cname", "https://elsewhere.example", kMaxRequestBytes + 1, big_refusal,
+       false},
+      {"plugin%3Aapp%7Cname", "https://elsewhere.example", 2, big_refusal, false},
+      {"plugin%3Aapp%7Cname", "http://127.0.0.1:1420", 2, R"("Quillora")", true},
+      {"plugin%3Aapp%7Cname", "http://127.0.0.1:1420", kMaxRequestBytes + 1,
+       "request larger than 67108864 bytes", true},
+      {"greet", "https://elsewhere.example", kMaxRequestBytes + 1,
+       "request larger than 67108864 bytes", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " from " + std::string(c.origin));
+    TestBridge t;
+    FakeSchemeRequest request = FakeSchemeRequest::post(c.command, "", c.origin);
+    request.body_.assign(c.size, ' ');
+    request.body_.front() = '{';
+    request.body_.back() = '}';
+    auto response = t.scheme(request);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(body_text(*response), c.reply);
+    EXPECT_EQ(request.body_read, c.body_read);
+  }
 }
 
 TEST(SchemeDecoder, PathIsPercentDecodedWithInvalidUtf8Replaced) {
