@@ -43,4 +43,8 @@ SchemeResponse preflight_response() {
   return response;
 }
 
+SchemeResponse evicted_request_response() {
+  return plain_text_response(503, "too many requests waiting for an answer");
+}
+
 }  // namespace quillora::bridge

@@ -14,6 +14,9 @@ namespace quillora::bridge {
 SchemeResponse reply_response(const BridgeReply& reply);
 // `status` with a text/plain body and no reply-kind header.
 SchemeResponse plain_text_response(int status, std::string_view text);
+// The answer to a request pushed out of a window's full list of unanswered ones: 503 "too many
+// requests waiting for an answer". Every backend answers it so, never releasing the request.
+SchemeResponse evicted_request_response();
 // The answer to a CORS preflight (OPTIONS): 200, empty, any request header allowed.
 SchemeResponse preflight_response();
 

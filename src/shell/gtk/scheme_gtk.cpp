@@ -157,7 +157,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void answer_evicted_request(WebKitURISchemeRequest* request) {
-  finish(request, bridge::plain_text_response(503, "too many requests waiting for an answer"));
+  finish(request, bridge::evicted_request_response());
 }
 
 void register_bridge_scheme(WebKitWebContext* context, GtkBackend* backend) {

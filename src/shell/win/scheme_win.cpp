@@ -168,7 +168,7 @@ struct PendingResponse final : ResponseChannel, ParkedRequest {
     answered = answer_request(*this, response);
   }
   void refuse() override {
-    respond(bridge::plain_text_response(500, "too many requests are waiting for an answer"));
+    respond(bridge::evicted_request_response());
   }
 
   bool put(int status, const std::wstring& reason, const std::wstring& headers,
