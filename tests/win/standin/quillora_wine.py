@@ -1,0 +1,545 @@
+#!/usr/bin/python3
+"""Quillora.exe under Wine on a virtual X display, with the stand-in WebView2 runtime.
+
+  quillora_wine.py run CASE --out DIR --exe Quillora.exe --runtime EmbeddedBrowserWebView.dll
+                       --icu icu.dll --prefix WINEPREFIX [--wine WINE]
+      Runs the program once for CASE (see CASES) and leaves in DIR: result.json (exit status,
+      standard error, the window as X saw it) and runtime/calls.jsonl (the stand-in's record).
+  quillora_wine.py check ROW --results DIR --start-url URL
+      Checks one row (see ROWS) against the results of its case's run (DIR/CASE).
+  quillora_wine.py rows
+      Lists "ROW=CASE" pairs, one a line, for the build to register the checks.
+
+Both exit 77 (CTest's skip code) with the reason when something the run needs is missing:
+Wine, Xvfb, the Windows build or the test icu.dll. Run with Debian's /usr/bin/python3
+(python3-xlib).
+"""
+import argparse
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "win"))
+import harness  # noqa: E402  (Display, X, wait_for)
+import run_wine  # noqa: E402  (the Wine prefix)
+
+SKIP = 77
+# A user whose local application data folder has non-ASCII letters.
+LOCAL_APP_DATA = "C:\\users\\Zoë Ångström\\AppData\\Local"
+IDENTIFIER = "com.build-test-kelo.app"
+BROWSER_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                     "--autoplay-policy=no-user-gesture-required")
+# Generous: they only turn a hung run into a failure.
+WINDOW_TIMEOUT = 90
+SCENARIO_TIMEOUT = 60
+EXIT_TIMEOUT = 60
+
+# Each case is one run of the program: the scenario the stand-in plays (None: the empty page),
+# the display's DPI, whether a runtime is there at all, and whether the run closes the window.
+CASES = {
+    "bridge": {"scenario": "bridge.json", "dpi": 96},
+    "dpi144": {"scenario": None, "dpi": 144},
+    "no_runtime": {"scenario": None, "dpi": 96, "runtime": False},
+    "fail_environment": {"scenario": "fail_environment.json", "dpi": 96},
+    "fail_controller": {"scenario": "fail_controller.json", "dpi": 96},
+    "fail_document_script": {"scenario": "fail_document_script.json", "dpi": 96},
+}
+
+
+class Skip(Exception):
+    pass
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env(prefix, display=None):
+    env = run_wine.wine_environment(prefix)
+    env["LANG"] = env["LC_ALL"] = "C.UTF-8"
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+    env.pop("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", None)
+    if display is not None:
+        env["DISPLAY"] = display.name
+    return env
+
+
+def wine_reg(wine, prefix, *args):
+    subprocess.run([wine, "reg", "add", *args, "/f"], env=wine_env(prefix), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+
+def unix_path_in_prefix(prefix, windows):
+    assert windows[:3].upper() == "C:\\"
+    return os.path.join(prefix, "drive_c", *windows[3:].split("\\"))
+
+
+def prepare_prefix(wine, prefix, icu, dpi):
+    """The prefix with the test ICU in the system folder, the user's non-ASCII local
+    application data folder and the display's DPI (Wine's LogPixels)."""
+    if not run_wine.prefix_ready(prefix):
+        if run_wine.init_prefix(wine, prefix) != 0:
+            raise Skip("Wine cannot start on this machine")
+    shutil.copyfile(icu, os.path.join(prefix, "drive_c", "windows", "system32", "icu.dll"))
+    state_file = os.path.join(prefix, "quillora-standin-state.json")
+    state = {}
+    if os.path.exists(state_file):
+        with open(state_file, encoding="utf-8") as f:
+            state = json.load(f)
+    if state.get("local_app_data") != LOCAL_APP_DATA:
+        os.makedirs(unix_path_in_prefix(prefix, LOCAL_APP_DATA), exist_ok=True)
+        for key in ("User Shell Folders", "Shell Folders"):
+            wine_reg(wine, prefix,
+                     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\" + key,
+                     "/v", "Local AppData", "/t", "REG_SZ", "/d", LOCAL_APP_DATA)
+        state["local_app_data"] = LOCAL_APP_DATA
+    if state.get("dpi") != dpi:
+        wine_reg(wine, prefix, "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                 "/t", "REG_DWORD", "/d", str(dpi))
+        state["dpi"] = dpi
+    # Settings are read when Wine's processes start: let the running ones end first.
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-k"],
+                   env=wine_env(prefix), check=False)
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-w"],
+                   env=wine_env(prefix), check=False)
+    with open(state_file, "w", encoding="utf-8") as f:
+        json.dump(state, f)
+
+
+def read_record(results):
+    path = os.path.join(results, "runtime", "calls.jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def describe_window(x, window):
+    geometry = x.geometry(window)
+    net_name = window.get_full_property(x.d.intern_atom("_NET_WM_NAME"), 0)
+    icon = window.get_full_property(x.d.intern_atom("_NET_WM_ICON"), 0)
+    icons = []
+    values = list(icon.value) if icon else []
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons.append({"width": width, "height": height,
+                      "argb": values[2:2 + width * height]})
+        values = values[2 + width * height:]
+    return {
+        "wm_name": window.get_wm_name(),
+        "net_wm_name": net_name.value.decode("utf-8") if net_name else None,
+        "width": geometry["width"],
+        "height": geometry["height"],
+        "icons": icons,
+    }
+
+
+def run_case(args):
+    case = CASES[args.case]
+    for needed, what in ((args.exe, "Quillora.exe"), (args.runtime, "the stand-in runtime")):
+        if not os.path.exists(needed):
+            raise Skip(f"{what} is not built ({needed}); run scripts/test-windows first")
+    if not args.icu or not os.path.exists(args.icu):
+        raise Skip("no test icu.dll for Wine (" + str(args.icu) + ")")
+    if shutil.which("Xvfb") is None:
+        raise Skip("Xvfb is not installed")
+    wine = run_wine.find_wine(args.wine)
+    if wine is None:
+        raise Skip("Wine is not installed (wine64); run scripts/setup")
+    prepare_prefix(wine, args.prefix, args.icu, case["dpi"])
+
+    shutil.rmtree(args.out, ignore_errors=True)
+    runtime = os.path.join(args.out, "runtime")
+    os.makedirs(os.path.join(runtime, "EBWebView", "x64"))
+    shutil.copyfile(args.runtime,
+                    os.path.join(runtime, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+    if case["scenario"]:
+        shutil.copyfile(os.path.join(HERE, "scenarios", case["scenario"]),
+                        os.path.join(runtime, "scenario.json"))
+
+    display = harness.Display()
+    result = {"case": args.case, "status": None, "window": None, "window_seen": False,
+              "scenario_done": False, "closed_by_test": False}
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    try:
+        x = harness.X(display)
+        env = wine_env(args.prefix, display)
+        if case.get("runtime", True):
+            env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = windows_path(runtime)
+        with open(stderr_path, "wb") as stderr:
+            program = subprocess.Popen([wine, args.exe], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=stderr, start_new_session=True)
+        try:
+            deadline = time.monotonic() + WINDOW_TIMEOUT
+            window = None
+            # The window, or the program's end (a start-up failure) if that comes first.
+            while program.poll() is None and time.monotonic() < deadline:
+                window = x.find_window("Quillora")
+                if window is not None:
+                    result["window_seen"] = True
+                    break
+                time.sleep(0.1)
+            if window is not None:
+                # The page plays; the window is read once the stand-in says it is done.
+                deadline = time.monotonic() + SCENARIO_TIMEOUT
+                while program.poll() is None and time.monotonic() < deadline:
+                    if any(r.get("event") == "scenario_done" for r in read_record(args.out)):
+                        result["scenario_done"] = True
+                        break
+                    time.sleep(0.1)
+                if program.poll() is None:
+                    try:
+                        result["window"] = describe_window(x, window)
+                        x.close_window(window)
+                        result["closed_by_test"] = True
+                    except Exception as error:  # the window went away meanwhile
+                        result["window_error"] = str(error)
+            try:
+                result["status"] = program.wait(timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                result["status"] = "did not end"
+            result["window_left"] = x.find_window("Quillora") is not None
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            x.close()
+    finally:
+        display.close()
+        subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-k"],
+                       env=wine_env(args.prefix), check=False)
+    with open(stderr_path, "rb") as f:
+        result["stderr"] = f.read().decode("utf-8", "replace")
+    with open(os.path.join(args.out, "result.json"), "w", encoding="utf-8") as f:
+        json.dump(result, f, indent=1, ensure_ascii=False)
+    print(json.dumps({k: v for k, v in result.items() if k != "window"}, indent=1,
+                     ensure_ascii=False))
+    return 0
+
+
+# ---- checks ---------------------------------------------------------------------------------
+
+
+class Failed(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failed(message)
+
+
+def calls(record, call=None, object_name=None):
+    return [r for r in record if "call" in r and (call is None or r["call"].endswith(call))
+            and (object_name is None or r.get("object") == object_name)]
+
+
+def events(record, name):
+    return [r for r in record if r.get("event") == name]
+
+
+def answer(record, request):
+    got = [r for r in record if r.get("event") in ("answer", "network")
+           and r.get("request") == request]
+    expect(got, f"the request {request!r} was never answered (record: {events(record, 'closed')})")
+    expect(len(got) == 1, f"the request {request!r} was answered {len(got)} times: {got}")
+    expect(got[0]["event"] == "answer",
+           f"the request {request!r} went on to the network instead of being answered")
+    return got[0]
+
+
+CORS = [["Access-Control-Allow-Origin", "*"], ["Access-Control-Expose-Headers", "Quillora-Reply"]]
+
+
+def expect_reply(record, request, body, reply_kind="ok", status=200):
+    got = answer(record, request)
+    expected = {"status": status, "reason": "OK",
+                "headers": CORS + [["Content-Type", "application/json"],
+                                   ["Quillora-Reply", reply_kind]],
+                "body": body}
+    actual = {key: got.get(key) for key in expected}
+    expect(actual == expected, f"{request}: got {actual}, expected {expected}")
+
+
+def png_rgba(path):
+    """The pixels of a non-interlaced 8-bit RGBA PNG, as (width, height, bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        chunk = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
+            expect((depth, colour) == (8, 6), f"{path} is not 8-bit RGBA")
+        elif kind == b"IDAT":
+            idat += chunk
+        at += 12 + length
+    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            corner = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, b"".join(rows)
+
+
+def check_window_title(result, record, _):
+    window = result["window"]
+    expect(window is not None, "no window was shown")
+    expect((window["wm_name"], window["net_wm_name"]) == ("Quillora", "Quillora"),
+           f"the window's title is {window['wm_name']!r} / {window['net_wm_name']!r}")
+
+
+def client_size(width, height):
+    def check(result, record, _):
+        window = result["window"]
+        expect(window is not None, "no window was shown")
+        size = (window["width"], window["height"])
+        expect(size == (width, height), f"the client area is {size}, expected {(width, height)}")
+        bounds = calls(record, "ICoreWebView2Controller.put_Bounds")
+        expect(bounds, "the web view never got its bounds")
+        expect(bounds[-1]["args"]["bounds"] == [0, 0, width, height],
+               f"the web view's last bounds are {bounds[-1]['args']['bounds']}")
+    return check
+
+
+def check_icon(result, record, _):
+    window = result["window"]
+    expect(window is not None, "no window was shown")
+    width, height, rgba = png_rgba(os.path.join(SOURCE, "icons", "32x32.png"))
+    wanted = [(rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]
+              for i in range(0, len(rgba), 4)]
+    sizes = [(icon["width"], icon["height"]) for icon in window["icons"]]
+    expect((width, height) in sizes, f"the window's icons are {sizes}; none is {width}x{height}")
+    icon = next(i for i in window["icons"] if (i["width"], i["height"]) == (width, height))
+    differing = sum(1 for a, b in zip(icon["argb"], wanted) if a != b)
+    expect(differing == 0, f"{differing} of the icon's {width * height} pixels differ from "
+                           "icons/32x32.png")
+
+
+def check_closed_with_zero(result, record, _):
+    expect(result["closed_by_test"], "the window could not be closed")
+    expect(result["status"] == 0, f"closing the window ended the program with {result['status']}"
+                                  f"; standard error:\n{result['stderr']}")
+    closes = calls(record, "ICoreWebView2Controller.Close")
+    expect(len(closes) == 1, f"the controller was closed {len(closes)} times")
+
+
+def check_profile_folder(result, record, _):
+    entry = calls(record, "CreateWebViewEnvironmentWithOptionsInternal")
+    expect(len(entry) == 1, f"the runtime's entry point was called {len(entry)} times")
+    args = entry[0]["args"]
+    expected = LOCAL_APP_DATA + "\\" + IDENTIFIER
+    expect(args["userDataFolder"] == expected,
+           f"profile folder {args['userDataFolder']!r}, expected {expected!r}")
+    expect(args["runtimeType"] == 1, "a runtime named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER is "
+                                     f"a fixed-version one (1), got {args['runtimeType']}")
+
+
+def check_browser_arguments(result, record, _):
+    options = events(record, "options")
+    expect(len(options) == 1, "the runtime did not read the environment options")
+    got = options[0].get("AdditionalBrowserArguments")
+    expect(got == BROWSER_ARGUMENTS and len(got) == 105,
+           f"additional browser arguments {got!r}, expected {BROWSER_ARGUMENTS!r}")
+
+
+SETTINGS = [
+    ("ICoreWebView2Settings.put_IsStatusBarEnabled", 0),
+    ("ICoreWebView2Settings.put_AreDefaultContextMenusEnabled", 1),
+    ("ICoreWebView2Settings.put_IsZoomControlEnabled", 0),
+    ("ICoreWebView2Settings.put_AreDevToolsEnabled", 0),
+    ("ICoreWebView2Settings5.put_IsPinchZoomEnabled", 0),
+    ("ICoreWebView2Settings6.put_IsSwipeNavigationEnabled", 0),
+    ("ICoreWebView2Settings9.put_IsNonClientRegionSupportEnabled", 1),
+]
+
+
+def check_settings(result, record, _):
+    made = [(r["call"], list(r["args"].values())[0])
+            for r in calls(record, object_name="settings") if ".put_" in r["call"]]
+    asked = [(r["args"]["iid"], r["args"]["answer"])
+             for r in calls(record, "IUnknown.QueryInterface", "settings")]
+    expect(made == SETTINGS, f"settings made: {made}\nexpected: {SETTINGS}\n"
+                             f"interfaces asked for: {asked}")
+
+
+def check_scripts_then_navigation(result, record, start_url):
+    order = [r for r in calls(record, object_name="webview")
+             if r["call"].endswith((".AddScriptToExecuteOnDocumentCreated", ".Navigate"))]
+    names = [r["call"].split(".")[1] for r in order]
+    expected = ["AddScriptToExecuteOnDocumentCreated", "AddScriptToExecuteOnDocumentCreated",
+                "Navigate"]
+    expect(names == expected, f"the web view got {names}, expected {expected}")
+    bootstrap, links = (r["args"]["script"] for r in order[:2])
+    expect("__QUILLORA_BRIDGE__" in bootstrap and "chrome.webview.postMessage" in bootstrap,
+           "the first document script is not the bridge's bootstrap with its message channel")
+    expect("plugin:shell|open" in links, "the second document script is not the link script")
+    uri = order[2]["args"]["uri"]
+    expect(uri == start_url, f"the navigation went to {uri!r}, expected {start_url!r}")
+
+
+def check_greet(result, record, _):
+    expect_reply(record, "greet", "\"Hello, Ada! You've been greeted from C++!\"")
+
+
+def check_refused(result, record, _):
+    expect_reply(record, "refused", "\"Command plugin:window|set_title not allowed by ACL\"",
+                 "error")
+
+
+def check_tray(result, record, _):
+    expect_reply(record, "tray", "\"plugin tray not found\"", "error")
+
+
+def check_wrong_key(result, record, _):
+    got = [r for r in record if r.get("event") in ("answer", "network")
+           and r.get("request") == "wrong-key"]
+    expect(not got, f"a request with a wrong key was answered or sent on: {got}")
+    closed = events(record, "closed")
+    expect(closed and "wrong-key" in closed[-1]["unanswered"],
+           "the request with a wrong key was not still pending when the web view closed")
+    expect(calls(record, "ICoreWebView2Deferral.Complete", "deferral:wrong-key") == [],
+           "the wrong key's deferral was completed, which lets the request go on")
+    line = ("page bridge: ignored a request over the scheme transport that carried a wrong "
+            "invocation key (20 characters)")
+    expect(line in result["stderr"], f"standard error lacks {line!r}")
+
+
+def check_preflight(result, record, _):
+    got = answer(record, "preflight")
+    actual = {key: got.get(key) for key in ("status", "headers", "body")}
+    expected = {"status": 200, "headers": CORS + [["Access-Control-Allow-Headers", "*"]],
+                "body": ""}
+    expect(actual == expected, f"preflight: got {actual}, expected {expected}")
+
+
+def check_posted_message(result, record, _):
+    delivered = [i for i, r in enumerate(record) if r.get("event") == "message"]
+    expect(delivered, "the posted message was not delivered")
+    scripts = [r["args"]["script"] for r in record[delivered[0]:]
+               if r.get("call", "").endswith(".ExecuteScript")]
+    expect(scripts, "the posted message was never answered by a script")
+    script = scripts[0]
+    expect('window["_11"]' in script and "\"Hello, Bo! You've been greeted from C++!\"" in script,
+           f"the reply script does not hand the greeting to callback 11: {script}")
+
+
+def check_frames(result, record, _):
+    expect_reply(record, "same-origin-frame", "\"Quillora\"")
+    expect_reply(record, "cross-origin-frame",
+                 "\"Command plugin:window|title not allowed by ACL\"", "error")
+
+
+def startup_failure(report, window_expected):
+    def check(result, record, _):
+        expect(result["status"] == 101, f"exit status {result['status']}, expected 101; "
+                                        f"standard error:\n{result['stderr']}")
+        expect(report in result["stderr"], f"standard error lacks {report!r}:\n{result['stderr']}")
+        expect(not result["closed_by_test"], "the program had to be closed by the test")
+        expect(not result["window_left"], "a window stayed open")
+        if not window_expected:
+            expect(not result["window_seen"], "a window was shown")
+    return check
+
+
+ROWS = {
+    "window_title": ("bridge", check_window_title),
+    "client_size_96dpi": ("bridge", client_size(800, 600)),
+    "client_size_144dpi": ("dpi144", client_size(1200, 900)),
+    "window_icon": ("bridge", check_icon),
+    "close_exits_zero": ("bridge", check_closed_with_zero),
+    "profile_folder": ("bridge", check_profile_folder),
+    "browser_arguments": ("bridge", check_browser_arguments),
+    "settings": ("bridge", check_settings),
+    "scripts_then_navigation": ("bridge", check_scripts_then_navigation),
+    "greet_over_scheme": ("bridge", check_greet),
+    "refused_command": ("bridge", check_refused),
+    "tray_command": ("bridge", check_tray),
+    "wrong_key": ("bridge", check_wrong_key),
+    "cors_preflight": ("bridge", check_preflight),
+    "posted_message": ("bridge", check_posted_message),
+    "frame_origin": ("bridge", check_frames),
+    "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
+                                                 window_expected=False)),
+    "environment_fails": ("fail_environment", startup_failure(
+        "Failed to setup app: the WebView2 environment could not be created: 0x80004005",
+        window_expected=True)),
+    "controller_fails": ("fail_controller", startup_failure(
+        "Failed to setup app: the WebView2 controller could not be created: 0x80070005",
+        window_expected=True)),
+    "document_script_fails": ("fail_document_script", startup_failure(
+        "Failed to setup app: a document script could not be added: 0x80070057",
+        window_expected=True)),
+}
+
+
+def check_row(args):
+    case, check = ROWS[args.row]
+    results = os.path.join(args.results, case)
+    path = os.path.join(results, "result.json")
+    if not os.path.exists(path):
+        raise Skip(f"the run {case!r} left no results (it was skipped or failed to start)")
+    with open(path, encoding="utf-8") as f:
+        result = json.load(f)
+    try:
+        check(result, read_record(results), args.start_url)
+    except Failed as failure:
+        print(f"FAIL {args.row}: {failure}")
+        return 1
+    print(f"ok {args.row}")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    commands = parser.add_subparsers(dest="command", required=True)
+    run = commands.add_parser("run")
+    run.add_argument("case", choices=sorted(CASES))
+    run.add_argument("--out", required=True)
+    run.add_argument("--exe", required=True)
+    run.add_argument("--runtime", required=True)
+    run.add_argument("--icu")
+    run.add_argument("--prefix", required=True)
+    run.add_argument("--wine")
+    check = commands.add_parser("check")
+    check.add_argument("row", choices=sorted(ROWS))
+    check.add_argument("--results", required=True)
+    check.add_argument("--start-url", required=True)
+    commands.add_parser("rows")
+    args = parser.parse_args()
+    if args.command == "rows":
+        for row, (case, _) in ROWS.items():
+            print(f"{row}={case}")
+        return 0
+    try:
+        return run_case(args) if args.command == "run" else check_row(args)
+    except Skip as reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+
+
+if __name__ == "__main__":
+    sys.exit(main())
