@@ -453,11 +453,16 @@ def check_frames(result, record, _):
                  "\"Command plugin:window|title not allowed by ACL\"", "error")
 
 
-def startup_failure(report, window_expected):
+def startup_failure(report, window_expected, hresult=None):
+    """The report's line starts with `report` and ends with the HRESULT in parentheses."""
     def check(result, record, _):
         expect(result["status"] == 101, f"exit status {result['status']}, expected 101; "
                                         f"standard error:\n{result['stderr']}")
-        expect(report in result["stderr"], f"standard error lacks {report!r}:\n{result['stderr']}")
+        lines = [line for line in result["stderr"].splitlines() if report in line]
+        expect(lines, f"standard error lacks {report!r}:\n{result['stderr']}")
+        if hresult:
+            expect(lines[0].endswith(f"({hresult})"),
+                   f"the report does not end with ({hresult}): {lines[0]!r}")
         expect(not result["closed_by_test"], "the program had to be closed by the test")
         expect(not result["window_left"], "a window stayed open")
         if not window_expected:
@@ -485,14 +490,14 @@ ROWS = {
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
     "environment_fails": ("fail_environment", startup_failure(
-        "Failed to setup app: the WebView2 environment could not be created: 0x80004005",
-        window_expected=True)),
+        "Failed to setup app: the WebView2 environment could not be created: ",
+        window_expected=True, hresult="0x80004005")),
     "controller_fails": ("fail_controller", startup_failure(
-        "Failed to setup app: the WebView2 controller could not be created: 0x80070005",
-        window_expected=True)),
+        "Failed to setup app: the WebView2 controller could not be created: ",
+        window_expected=True, hresult="0x80070005")),
     "document_script_fails": ("fail_document_script", startup_failure(
-        "Failed to setup app: a document script could not be added: 0x80070057",
-        window_expected=True)),
+        "Failed to setup app: a document script could not be added: ",
+        window_expected=True, hresult="0x80070057")),
 }
 
 

@@ -184,18 +184,15 @@ TEST(StandinRuntime, FailsWhereTheScenarioSays) {
     const char* name;
     const char* scenario;
     const char* failed_step;  // environment, controller or script
-    const char* error;        // what the program or the handler got
+    const char* error;        // the program's error, which ends with the HRESULT
   };
   const Case cases[] = {
-      {"fail-env", R"({"fail":{"environment":"0x80004005"}})", "environment",
-       "the WebView2 environment could not be created: 0x80004005"},
-      {"fail-call", R"({"fail":{"environment_call":"0x80070002"}})", "environment",
-       "the WebView2 environment could not be created: 0x80070002"},
+      {"fail-env", R"({"fail":{"environment":"0x80004005"}})", "environment", "(0x80004005)"},
+      {"fail-call", R"({"fail":{"environment_call":"0x80070002"}})", "environment", "(0x80070002)"},
       {"fail-controller", R"({"fail":{"controller":"0x80070005"}})", "controller", ""},
       {"fail-script", R"({"fail":{"document_script":2,"document_script_result":"0x80070057"}})",
        "script", ""},
-      {"bad-scenario", R"({"steps":[{"neither":1}]})", "environment",
-       "the WebView2 environment could not be created: 0x80070057"},
+      {"bad-scenario", R"({"steps":[{"neither":1}]})", "environment", "(0x80070057)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,7 +201,12 @@ TEST(StandinRuntime, FailsWhereTheScenarioSays) {
     auto environment = start_environment(folder, &error);
     if (std::string(c.failed_step) == "environment") {
       EXPECT_FALSE(environment);
-      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+      const std::string prefix = "the WebView2 environment could not be created: ";
+      const std::string hresult = c.error;
+      EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+      EXPECT_TRUE(error.size() >= hresult.size() &&
+                  error.compare(error.size() - hresult.size(), hresult.size(), hresult) == 0)
+          << error;
       continue;
     }
     ASSERT_TRUE(environment);
