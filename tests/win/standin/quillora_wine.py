@@ -366,6 +366,20 @@ def check_browser_arguments(result, record, _):
            f"additional browser arguments {got!r}, expected {BROWSER_ARGUMENTS!r}")
 
 
+# The SDK release of the interface table, whose options object the program's one stands for.
+TARGET_BROWSER_VERSION = "144.0.3719.77"
+
+
+def check_environment_options(result, record, _):
+    """The options read as Microsoft's own object gives them: null for a text never set, and
+    the SDK's target version as the version the application expects."""
+    options = events(record, "options")
+    expect(len(options) == 1, "the runtime did not read the environment options")
+    got = {key: options[0].get(key) for key in ("Language", "TargetCompatibleBrowserVersion")}
+    expected = {"Language": None, "TargetCompatibleBrowserVersion": TARGET_BROWSER_VERSION}
+    expect(got == expected, f"the options gave {got}, expected {expected}")
+
+
 SETTINGS = [
     ("ICoreWebView2Settings.put_IsStatusBarEnabled", 0),
     ("ICoreWebView2Settings.put_AreDefaultContextMenusEnabled", 1),
@@ -387,17 +401,20 @@ def check_settings(result, record, _):
 
 
 def check_scripts_then_navigation(result, record, start_url):
+    """Every document script is in place before the one navigation: the bridge's bootstrap
+    first (before any other script can touch what it takes), the link script among them."""
     order = [r for r in calls(record, object_name="webview")
              if r["call"].endswith((".AddScriptToExecuteOnDocumentCreated", ".Navigate"))]
     names = [r["call"].split(".")[1] for r in order]
-    expected = ["AddScriptToExecuteOnDocumentCreated", "AddScriptToExecuteOnDocumentCreated",
-                "Navigate"]
-    expect(names == expected, f"the web view got {names}, expected {expected}")
-    bootstrap, links = (r["args"]["script"] for r in order[:2])
-    expect("__QUILLORA_BRIDGE__" in bootstrap and "chrome.webview.postMessage" in bootstrap,
+    expect(names.count("Navigate") == 1, f"the web view got {names.count('Navigate')} navigations")
+    expect(names[-1] == "Navigate" and len(names) >= 3,
+           f"the web view got {names}: document scripts, then the navigation")
+    scripts = [r["args"]["javaScript"] for r in order[:-1]]
+    expect("__QUILLORA_BRIDGE__" in scripts[0] and "chrome.webview.postMessage" in scripts[0],
            "the first document script is not the bridge's bootstrap with its message channel")
-    expect("plugin:shell|open" in links, "the second document script is not the link script")
-    uri = order[2]["args"]["uri"]
+    expect(any("plugin:shell|open" in script
+               for script in scripts[1:]), "no document script is the link script")
+    uri = order[-1]["args"]["uri"]
     expect(uri == start_url, f"the navigation went to {uri!r}, expected {start_url!r}")
 
 
@@ -439,7 +456,7 @@ def check_preflight(result, record, _):
 def check_posted_message(result, record, _):
     delivered = [i for i, r in enumerate(record) if r.get("event") == "message"]
     expect(delivered, "the posted message was not delivered")
-    scripts = [r["args"]["script"] for r in record[delivered[0]:]
+    scripts = [r["args"]["javaScript"] for r in record[delivered[0]:]
                if r.get("call", "").endswith(".ExecuteScript")]
     expect(scripts, "the posted message was never answered by a script")
     script = scripts[0]
@@ -478,6 +495,7 @@ ROWS = {
     "close_exits_zero": ("bridge", check_closed_with_zero),
     "profile_folder": ("bridge", check_profile_folder),
     "browser_arguments": ("bridge", check_browser_arguments),
+    "environment_options": ("bridge", check_environment_options),
     "settings": ("bridge", check_settings),
     "scripts_then_navigation": ("bridge", check_scripts_then_navigation),
     "greet_over_scheme": ("bridge", check_greet),
