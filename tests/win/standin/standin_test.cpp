@@ -232,16 +232,21 @@ TEST(StandinRuntime, FailsWhereTheScenarioSays) {
   }
 }
 
-// A page of three requests: one the program answers through a deferral (with the key the
-// page read from the document script), one it completes without an answer, and one no filter
-// covers. The record says which were answered and which went on to the network.
+// A page of requests: one the program answers through a deferral (with the key the page read
+// from the document script), one it completes without an answer, and three that the old
+// filter call does not cover: another address, a cross-origin frame's and a service worker's.
+// The record says which were answered and which went on to the network.
 TEST(StandinRuntime, PlaysRequestsAndRecordsTheAnswers) {
   RuntimeFolder folder("requests", R"({"steps":[
     {"request":{"name":"answered","uri":"http://ipc.localhost/greet",
                 "headers":[["Quillora-Invoke-Key","{key}"],["Origin","https://quillora.app"]],
                 "body":"{\"name\":\"Ada\"}"}},
     {"request":{"name":"let-go","uri":"http://ipc.localhost/other"}},
-    {"request":{"name":"unfiltered","uri":"https://elsewhere.example/"}}]})");
+    {"request":{"name":"unfiltered","uri":"https://elsewhere.example/"}},
+    {"request":{"name":"cross-origin-frame","uri":"http://ipc.localhost/greet",
+                "frame":"cross-origin"}},
+    {"request":{"name":"service-worker","uri":"http://ipc.localhost/greet",
+                "source":"service-worker"}}]})");
   auto environment = start_environment(folder);
   ASSERT_TRUE(environment);
   Created created = create_controller(environment.get());
@@ -294,7 +299,9 @@ TEST(StandinRuntime, PlaysRequestsAndRecordsTheAnswers) {
            "\"event\":\"network\",\"request\":\"let-go\"",
            "\"event\":\"network\",\"request\":\"unfiltered\",\"uri\":\"https://elsewhere.example/"
            "\"",
-           "\"event\":\"scenario_done\",\"steps\":3,\"key\":\"present\"",
+           "\"event\":\"network\",\"request\":\"cross-origin-frame\"",
+           "\"event\":\"network\",\"request\":\"service-worker\"",
+           "\"event\":\"scenario_done\",\"steps\":5,\"key\":\"present\"",
        }) {
     EXPECT_TRUE(has_line(record, line)) << "missing " << line << "\nin\n" << record;
   }
