@@ -148,7 +148,8 @@ def run_case(args):
         if not os.path.exists(needed):
             raise Skip(f"{what} is not built ({needed}); run scripts/test-windows first")
     if not args.icu or not os.path.exists(args.icu):
-        raise Skip("no test icu.dll for Wine (" + str(args.icu) + ")")
+        raise Skip(f"no test icu.dll for Wine at {args.icu}: scripts/test-windows puts the one "
+                   "scripts/build-windows-icu builds there")
     if shutil.which("Xvfb") is None:
         raise Skip("Xvfb is not installed")
     wine = run_wine.find_wine(args.wine)
