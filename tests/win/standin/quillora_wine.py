@@ -419,6 +419,18 @@ def check_scripts_then_navigation(result, record, start_url):
     expect(uri == start_url, f"the navigation went to {uri!r}, expected {start_url!r}")
 
 
+def check_visible_and_focused(result, record, _):
+    """The web view is shown and, once it navigates, takes the keyboard focus."""
+    controller = [r["call"].split(".")[1] for r in calls(record, object_name="controller")]
+    visible = [r["args"]["isVisible"] for r in calls(record, ".put_IsVisible", "controller")]
+    expect(visible[-1:] == [1], f"the web view was made visible as {visible}")
+    order = [r for r in record if r.get("call", "").endswith((".Navigate", ".MoveFocus"))]
+    names = [r["call"].split(".")[1] for r in order]
+    expect(names[:2] == ["Navigate", "MoveFocus"],
+           f"the navigation and the focus came as {names} (controller calls: {controller})")
+    expect(order[1]["args"]["reason"] == 0, "the focus was not moved programmatically")
+
+
 def check_greet(result, record, _):
     expect_reply(record, "greet", "\"Hello, Ada! You've been greeted from C++!\"")
 
@@ -499,6 +511,7 @@ ROWS = {
     "environment_options": ("bridge", check_environment_options),
     "settings": ("bridge", check_settings),
     "scripts_then_navigation": ("bridge", check_scripts_then_navigation),
+    "visible_and_focused": ("bridge", check_visible_and_focused),
     "greet_over_scheme": ("bridge", check_greet),
     "refused_command": ("bridge", check_refused),
     "tray_command": ("bridge", check_tray),
