@@ -79,7 +79,10 @@ def record_line(type_text, name):
     base = base_type(type_text)
     if "*" in type_text:
         return f'args.add_pointer("{name}", {name});'
-    if base in NUMBERS or base.startswith("COREWEBVIEW2_") and base not in STRUCTS:
+    if base.startswith("COREWEBVIEW2_") and base not in STRUCTS:
+        # Enumerations hold flags too (..._KINDS_ALL is 0xFFFFFFFF): recorded as unsigned.
+        return f'args.add_number("{name}", static_cast<long long>(static_cast<unsigned>({name})));'
+    if base in NUMBERS:
         if base == "double":
             return f'args.add_real("{name}", {name});'
         return f'args.add_number("{name}", static_cast<long long>({name}));'
