@@ -1,0 +1,269 @@
+#!/usr/bin/python3
+"""Quillora.exe under Wine on a virtual X display, with the stand-in WebView2 runtime.
+
+  quillora_wine.py run CASE --out DIR --exe Quillora.exe --runtime EmbeddedBrowserWebView.dll
+                       --icu icu.dll --prefix WINEPREFIX [--wine WINE]
+      Runs the program once for CASE (see CASES) and leaves in DIR: result.json (exit status,
+      standard error, the window as X saw it) and runtime/calls.jsonl (the stand-in's record).
+  quillora_wine.py check ROW --results DIR --start-url URL
+      Checks one row (see ROWS in wine_checks.py) against the results of its case's run (DIR/CASE).
+  quillora_wine.py rows
+      Lists "ROW=CASE" pairs, one a line, for the build to register the checks.
+
+Both exit 77 (CTest's skip code) with the reason when something the run needs is missing:
+Wine, Xvfb, the Windows build or the test icu.dll. Run with Debian's /usr/bin/python3
+(python3-xlib).
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "win"))
+import harness  # noqa: E402  (Display, X, wait_for)
+import run_wine  # noqa: E402  (the Wine prefix)
+from wine_checks import LOCAL_APP_DATA, ROWS, Failed  # noqa: E402
+
+SKIP = 77
+# Generous: they only turn a hung run into a failure.
+WINDOW_TIMEOUT = 90
+SCENARIO_TIMEOUT = 60
+EXIT_TIMEOUT = 60
+
+# Each case is one run of the program: the scenario the stand-in plays (None: the empty page),
+# the display's DPI, whether a runtime is there at all, and whether the run closes the window.
+CASES = {
+    "bridge": {"scenario": "bridge.json", "dpi": 96},
+    "dpi144": {"scenario": None, "dpi": 144},
+    "no_runtime": {"scenario": None, "dpi": 96, "runtime": False},
+    "fail_environment": {"scenario": "fail_environment.json", "dpi": 96},
+    "fail_controller": {"scenario": "fail_controller.json", "dpi": 96},
+    "fail_document_script": {"scenario": "fail_document_script.json", "dpi": 96},
+}
+
+
+class Skip(Exception):
+    pass
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env(prefix, display=None):
+    env = run_wine.wine_environment(prefix)
+    env["LANG"] = env["LC_ALL"] = "C.UTF-8"
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+    env.pop("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", None)
+    if display is not None:
+        env["DISPLAY"] = display.name
+    return env
+
+
+def wine_reg(wine, prefix, *args):
+    subprocess.run([wine, "reg", "add", *args, "/f"], env=wine_env(prefix), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+
+def unix_path_in_prefix(prefix, windows):
+    assert windows[:3].upper() == "C:\\"
+    return os.path.join(prefix, "drive_c", *windows[3:].split("\\"))
+
+
+def prepare_prefix(wine, prefix, icu, dpi):
+    """The prefix with the test ICU in the system folder, the user's non-ASCII local
+    application data folder and the display's DPI (Wine's LogPixels)."""
+    if not run_wine.prefix_ready(prefix):
+        if run_wine.init_prefix(wine, prefix) != 0:
+            raise Skip("Wine cannot start on this machine")
+    shutil.copyfile(icu, os.path.join(prefix, "drive_c", "windows", "system32", "icu.dll"))
+    state_file = os.path.join(prefix, "quillora-standin-state.json")
+    state = {}
+    if os.path.exists(state_file):
+        with open(state_file, encoding="utf-8") as f:
+            state = json.load(f)
+    if state.get("local_app_data") != LOCAL_APP_DATA:
+        os.makedirs(unix_path_in_prefix(prefix, LOCAL_APP_DATA), exist_ok=True)
+        for key in ("User Shell Folders", "Shell Folders"):
+            wine_reg(wine, prefix,
+                     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\" + key,
+                     "/v", "Local AppData", "/t", "REG_SZ", "/d", LOCAL_APP_DATA)
+        state["local_app_data"] = LOCAL_APP_DATA
+    if state.get("dpi") != dpi:
+        wine_reg(wine, prefix, "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                 "/t", "REG_DWORD", "/d", str(dpi))
+        state["dpi"] = dpi
+    # Settings are read when Wine's processes start: let the running ones end first.
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-k"],
+                   env=wine_env(prefix), check=False)
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-w"],
+                   env=wine_env(prefix), check=False)
+    with open(state_file, "w", encoding="utf-8") as f:
+        json.dump(state, f)
+
+
+def read_record(results):
+    path = os.path.join(results, "runtime", "calls.jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def describe_window(x, window):
+    geometry = x.geometry(window)
+    net_name = window.get_full_property(x.d.intern_atom("_NET_WM_NAME"), 0)
+    icon = window.get_full_property(x.d.intern_atom("_NET_WM_ICON"), 0)
+    icons = []
+    values = list(icon.value) if icon else []
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons.append({"width": width, "height": height,
+                      "argb": values[2:2 + width * height]})
+        values = values[2 + width * height:]
+    return {
+        "wm_name": window.get_wm_name(),
+        "net_wm_name": net_name.value.decode("utf-8") if net_name else None,
+        "width": geometry["width"],
+        "height": geometry["height"],
+        "icons": icons,
+    }
+
+
+def run_case(args):
+    case = CASES[args.case]
+    for needed, what in ((args.exe, "Quillora.exe"), (args.runtime, "the stand-in runtime")):
+        if not os.path.exists(needed):
+            raise Skip(f"{what} is not built ({needed}); run scripts/test-windows first")
+    if not args.icu or not os.path.exists(args.icu):
+        raise Skip(f"no test icu.dll for Wine at {args.icu}: scripts/test-windows puts the one "
+                   "scripts/build-windows-icu builds there")
+    if shutil.which("Xvfb") is None:
+        raise Skip("Xvfb is not installed")
+    wine = run_wine.find_wine(args.wine)
+    if wine is None:
+        raise Skip("Wine is not installed (wine64); run scripts/setup")
+    prepare_prefix(wine, args.prefix, args.icu, case["dpi"])
+
+    shutil.rmtree(args.out, ignore_errors=True)
+    runtime = os.path.join(args.out, "runtime")
+    os.makedirs(os.path.join(runtime, "EBWebView", "x64"))
+    shutil.copyfile(args.runtime,
+                    os.path.join(runtime, "EBWebView", "x64", "EmbeddedBrowserWebView.dll"))
+    if case["scenario"]:
+        shutil.copyfile(os.path.join(HERE, "scenarios", case["scenario"]),
+                        os.path.join(runtime, "scenario.json"))
+
+    display = harness.Display()
+    result = {"case": args.case, "status": None, "window": None, "window_seen": False,
+              "scenario_done": False, "closed_by_test": False}
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    try:
+        x = harness.X(display)
+        env = wine_env(args.prefix, display)
+        if case.get("runtime", True):
+            env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = windows_path(runtime)
+        with open(stderr_path, "wb") as stderr:
+            program = subprocess.Popen([wine, args.exe], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=stderr, start_new_session=True)
+        try:
+            deadline = time.monotonic() + WINDOW_TIMEOUT
+            window = None
+            # The window, or the program's end (a start-up failure) if that comes first.
+            while program.poll() is None and time.monotonic() < deadline:
+                window = x.find_window("Quillora")
+                if window is not None:
+                    result["window_seen"] = True
+                    break
+                time.sleep(0.1)
+            if window is not None:
+                # The page plays; the window is read once the stand-in says it is done.
+                deadline = time.monotonic() + SCENARIO_TIMEOUT
+                while program.poll() is None and time.monotonic() < deadline:
+                    if any(r.get("event") == "scenario_done" for r in read_record(args.out)):
+                        result["scenario_done"] = True
+                        break
+                    time.sleep(0.1)
+                if program.poll() is None:
+                    try:
+                        result["window"] = describe_window(x, window)
+                        x.close_window(window)
+                        result["closed_by_test"] = True
+                    except Exception as error:  # the window went away meanwhile
+                        result["window_error"] = str(error)
+            try:
+                result["status"] = program.wait(timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                result["status"] = "did not end"
+            result["window_left"] = x.find_window("Quillora") is not None
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            x.close()
+    finally:
+        display.close()
+        subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-k"],
+                       env=wine_env(args.prefix), check=False)
+    with open(stderr_path, "rb") as f:
+        result["stderr"] = f.read().decode("utf-8", "replace")
+    with open(os.path.join(args.out, "result.json"), "w", encoding="utf-8") as f:
+        json.dump(result, f, indent=1, ensure_ascii=False)
+    print(json.dumps({k: v for k, v in result.items() if k != "window"}, indent=1,
+                     ensure_ascii=False))
+    return 0
+
+
+def check_row(args):
+    case, check = ROWS[args.row]
+    results = os.path.join(args.results, case)
+    path = os.path.join(results, "result.json")
+    if not os.path.exists(path):
+        raise Skip(f"the run {case!r} left no results (it was skipped or failed to start)")
+    with open(path, encoding="utf-8") as f:
+        result = json.load(f)
+    try:
+        check(result, read_record(results), args.start_url)
+    except Failed as failure:
+        print(f"FAIL {args.row}: {failure}")
+        return 1
+    print(f"ok {args.row}")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    commands = parser.add_subparsers(dest="command", required=True)
+    run = commands.add_parser("run")
+    run.add_argument("case", choices=sorted(CASES))
+    run.add_argument("--out", required=True)
+    run.add_argument("--exe", required=True)
+    run.add_argument("--runtime", required=True)
+    run.add_argument("--icu")
+    run.add_argument("--prefix", required=True)
+    run.add_argument("--wine")
+    check = commands.add_parser("check")
+    check.add_argument("row", choices=sorted(ROWS))
+    check.add_argument("--results", required=True)
+    check.add_argument("--start-url", required=True)
+    commands.add_parser("rows")
+    args = parser.parse_args()
+    if args.command == "rows":
+        for row, (case, _) in ROWS.items():
+            print(f"{row}={case}")
+        return 0
+    try:
+        return run_case(args) if args.command == "run" else check_row(args)
+    except Skip as reason:
+        print(f"SKIP: {reason}")
+        return SKIP
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,96 @@
+#include "scenario.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace standin {
+namespace {
+
+using nlohmann::json;
+
+HRESULT read_hresult(const json& value) {
+  if (value.is_number_integer()) return static_cast<HRESULT>(value.get<long long>());
+  std::string text = value.get<std::string>();
+  return static_cast<HRESULT>(std::stoul(text, nullptr, 0));
+}
+
+template <typename Kind>
+Kind read_kind(const json& object, const char* key, Kind fallback,
+               std::initializer_list<std::pair<const char*, Kind>> names) {
+  if (!object.contains(key)) return fallback;
+  std::string text = object.at(key).get<std::string>();
+  for (const auto& [name, kind] : names) {
+    if (text == name) return kind;
+  }
+  throw std::runtime_error(std::string("unknown ") + key + " \"" + text + "\"");
+}
+
+Step read_step(const json& entry) {
+  Step step;
+  step.await_answer = entry.value("await", true);
+  if (entry.contains("request")) {
+    const json& r = entry.at("request");
+    RequestStep request;
+    step.name = r.value("name", "");
+    request.uri = r.at("uri").get<std::string>();
+    request.method = r.value("method", "POST");
+    for (const auto& header : r.value("headers", json::array())) {
+      request.headers.emplace_back(header.at(0).get<std::string>(),
+                                   header.at(1).get<std::string>());
+    }
+    request.body = r.value("body", "");
+    request.frame = read_kind(r, "frame", FrameKind::kMain,
+                              {{"main", FrameKind::kMain},
+                               {"same-origin", FrameKind::kSameOrigin},
+                               {"cross-origin", FrameKind::kCrossOrigin}});
+    request.source = read_kind(r, "source", SourceKind::kDocument,
+                               {{"document", SourceKind::kDocument},
+                                {"shared-worker", SourceKind::kSharedWorker},
+                                {"service-worker", SourceKind::kServiceWorker}});
+    step.request = std::move(request);
+  } else if (entry.contains("message")) {
+    const json& m = entry.at("message");
+    step.name = m.value("name", "");
+    step.message = MessageStep{m.value("source", ""), m.at("text").get<std::string>()};
+  } else {
+    throw std::runtime_error("a step is neither a request nor a message");
+  }
+  return step;
+}
+
+}  // namespace
+
+LoadedScenario load_scenario(const std::wstring& folder) {
+  LoadedScenario loaded;
+  std::FILE* file = _wfopen((folder + L"\\scenario.json").c_str(), L"rb");
+  if (file == nullptr) return loaded;  // the empty page
+  std::string text;
+  char chunk[4096];
+  for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    text.append(chunk, read);
+  }
+  std::fclose(file);
+  try {
+    json root = json::parse(text);
+    if (root.contains("fail")) {
+      const json& fail = root.at("fail");
+      if (fail.contains("environment"))
+        loaded.scenario.fail.environment = read_hresult(fail["environment"]);
+      if (fail.contains("environment_call"))
+        loaded.scenario.fail.environment_call = read_hresult(fail["environment_call"]);
+      if (fail.contains("controller"))
+        loaded.scenario.fail.controller = read_hresult(fail["controller"]);
+      loaded.scenario.fail.document_script = fail.value("document_script", 0u);
+      if (fail.contains("document_script_result"))
+        loaded.scenario.fail.document_script_result = read_hresult(fail["document_script_result"]);
+    }
+    for (const auto& entry : root.value("steps", json::array())) {
+      loaded.scenario.steps.push_back(read_step(entry));
+    }
+  } catch (const std::exception& error) {
+    loaded.error = error.what();
+  }
+  return loaded;
+}
+
+}  // namespace standin

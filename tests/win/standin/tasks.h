@@ -1,0 +1,12 @@
+// Work the stand-in does later, from the program's own message loop on its main thread, the
+// way the real runtime calls its handlers back: never from inside the call that asked.
+#pragma once
+
+#include <functional>
+
+namespace standin {
+
+// REQUIRES: the program's main thread (the thread that called the entry point).
+void post_task(std::function<void()> task);
+
+}  // namespace standin
