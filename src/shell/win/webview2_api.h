@@ -6,7 +6,8 @@
 // or thinned out. Methods this backend never calls keep their slot with a loose signature
 // (QUILLORA_WV2_UNUSED), which is safe as long as nothing calls them. Interfaces that extend
 // another (Settings2 on Settings, Controller4 on Controller3, ...) inherit it, which reproduces the
-// runtime's single-inheritance vtables.
+// runtime's single-inheritance vtables. Each interface is declared whole and carries its IID
+// (kIid); tests/win/check_interfaces.py compares all of it with the SDK's table of interfaces.
 #pragma once
 
 #include <windows.h>
@@ -114,7 +115,15 @@ struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
 };
 
 // Objects the runtime implements.
-struct ICoreWebView2WebResourceResponse : IUnknown {};
+struct ICoreWebView2WebResourceResponse : IUnknown {
+  QUILLORA_WV2_UNUSED(get_Content);
+  QUILLORA_WV2_UNUSED(put_Content);
+  QUILLORA_WV2_UNUSED(get_Headers);
+  QUILLORA_WV2_UNUSED(get_StatusCode);
+  QUILLORA_WV2_UNUSED(put_StatusCode);
+  QUILLORA_WV2_UNUSED(get_ReasonPhrase);
+  QUILLORA_WV2_UNUSED(put_ReasonPhrase);
+};
 
 struct ICoreWebView2Settings : IUnknown {
   QUILLORA_WV2_UNUSED(get_IsScriptEnabled);
@@ -172,7 +181,7 @@ struct ICoreWebView2Settings8 : ICoreWebView2Settings7 {
 };
 struct ICoreWebView2Settings9 : ICoreWebView2Settings8 {
   static constexpr GUID kIid = {
-      0x0528a73b, 0xe92d, 0x49f4, {0x92, 0x7a, 0xe5, 0x47, 0xdd, 0xda, 0xa3, 0x57}};
+      0x0528a73b, 0xe92d, 0x49f4, {0x92, 0x7a, 0xe5, 0x47, 0xdd, 0xda, 0xa3, 0x7d}};
   QUILLORA_WV2_UNUSED(get_IsNonClientRegionSupportEnabled);
   virtual HRESULT STDMETHODCALLTYPE put_IsNonClientRegionSupportEnabled(BOOL enabled) = 0;
 };
