@@ -10,7 +10,9 @@ compared with the table of the SDK's interfaces (tests/win/webview2/interfaces.j
 - every method name at its slot, placeholders (QUILLORA_WV2_UNUSED) included, and the whole
   list: an interface a side implements must have every method, and one it calls is safest
   declared whole;
-- the number of parameters of every method declared with its signature.
+- the number of parameters of every method declared with its signature;
+- the SDK's target product version (kTargetProductVersion), which the environment options
+  report to the runtime.
 The header is read strictly: anything in an interface body that is not one of these forms is
 reported rather than skipped.
 
@@ -24,6 +26,7 @@ import sys
 PLACEHOLDER = re.compile(r"QUILLORA_WV2_UNUSED\s*\(\s*(\w+)\s*\)\s*;")
 METHOD = re.compile(r"virtual\s+HRESULT\s+STDMETHODCALLTYPE\s+(\w+)\s*\(([^)]*)\)\s*=\s*0\s*;")
 IID = re.compile(r"static\s+constexpr\s+GUID\s+kIid\s*=\s*\{([^;]*)\}\s*;")
+TARGET_VERSION = re.compile(r'\bkTargetProductVersion\[\]\s*=\s*L"([^"]*)"\s*;')
 INTERFACE = re.compile(r"\bstruct\s+(\w+)\s*:\s*(?:public\s+)?(\w+)\s*\{")
 
 
@@ -134,10 +137,21 @@ def compare(declared, table):
     return problems
 
 
-def check(header_text, table):
+def check_target_version(header_text, target_version):
+    found = TARGET_VERSION.search(strip_comments(header_text))
+    if found is None:
+        return ["kTargetProductVersion is not declared"]
+    if found.group(1) != target_version:
+        return ["kTargetProductVersion is %s here, %s in the SDK" % (found.group(1), target_version)]
+    return []
+
+
+def check(header_text, table, target_version=None):
     declared, problems = read_header(header_text)
     if not declared:
         problems.append("no interface declared")
+    if target_version is not None:
+        problems += check_target_version(header_text, target_version)
     return problems + compare(declared, table)
 
 
@@ -146,7 +160,8 @@ def main(argv):
         print("usage: check_interfaces.py <webview2_api.h> <interfaces.json>", file=sys.stderr)
         return 2
     with open(argv[1], encoding="utf-8") as header, open(argv[2], encoding="utf-8") as table:
-        problems = check(header.read(), json.load(table)["interfaces"])
+        reference = json.load(table)
+        problems = check(header.read(), reference["interfaces"], reference["target_product_version"])
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -79,6 +79,19 @@ class CheckInterfaces(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(check_interfaces.check(header, TABLE), problems)
 
+    def test_target_version(self):
+        cases = [
+            ('inline constexpr wchar_t kTargetProductVersion[] = L"144.0.3719.77";', []),
+            ('inline constexpr wchar_t kTargetProductVersion[] = L"144.0.3719.7";',
+             ["kTargetProductVersion is 144.0.3719.7 here, 144.0.3719.77 in the SDK"]),
+            ('// kTargetProductVersion[] = L"144.0.3719.77";',
+             ["kTargetProductVersion is not declared"]),
+        ]
+        for declaration, problems in cases:
+            with self.subTest(declaration):
+                self.assertEqual(
+                    check_interfaces.check(THING + declaration, TABLE, "144.0.3719.77"), problems)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -18,6 +18,10 @@
 
 namespace quillora::shell::win::wv2 {
 
+// The runtime version of the SDK release these declarations follow: what the environment
+// options report as the target compatible browser version.
+inline constexpr wchar_t kTargetProductVersion[] = L"144.0.3719.77";
+
 struct EventRegistrationToken {
   std::int64_t value;
 };
@@ -26,6 +30,9 @@ struct EventRegistrationToken {
 #define QUILLORA_WV2_UNUSED(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
 
 enum WebResourceContext : int { kWebResourceContextAll = 0 };
+// Where a request comes from; a filter registered with "all" also sees the requests of
+// cross-origin frames and of workers.
+enum WebResourceRequestSourceKinds : unsigned { kWebResourceRequestSourceKindsAll = 0xFFFFFFFFu };
 enum MoveFocusReason : int { kMoveFocusProgrammatic = 0 };
 
 struct ICoreWebView2;
@@ -253,6 +260,117 @@ struct ICoreWebView2 : IUnknown {
   QUILLORA_WV2_UNUSED(remove_WindowCloseRequested);
 };
 
+// The versions between the first and the one with request source kinds only extend the vtable.
+struct ICoreWebView2_2 : ICoreWebView2 {
+  QUILLORA_WV2_UNUSED(add_WebResourceResponseReceived);
+  QUILLORA_WV2_UNUSED(remove_WebResourceResponseReceived);
+  QUILLORA_WV2_UNUSED(NavigateWithWebResourceRequest);
+  QUILLORA_WV2_UNUSED(add_DOMContentLoaded);
+  QUILLORA_WV2_UNUSED(remove_DOMContentLoaded);
+  QUILLORA_WV2_UNUSED(get_CookieManager);
+  QUILLORA_WV2_UNUSED(get_Environment);
+};
+struct ICoreWebView2_3 : ICoreWebView2_2 {
+  QUILLORA_WV2_UNUSED(TrySuspend);
+  QUILLORA_WV2_UNUSED(Resume);
+  QUILLORA_WV2_UNUSED(get_IsSuspended);
+  QUILLORA_WV2_UNUSED(SetVirtualHostNameToFolderMapping);
+  QUILLORA_WV2_UNUSED(ClearVirtualHostNameToFolderMapping);
+};
+struct ICoreWebView2_4 : ICoreWebView2_3 {
+  QUILLORA_WV2_UNUSED(add_FrameCreated);
+  QUILLORA_WV2_UNUSED(remove_FrameCreated);
+  QUILLORA_WV2_UNUSED(add_DownloadStarting);
+  QUILLORA_WV2_UNUSED(remove_DownloadStarting);
+};
+struct ICoreWebView2_5 : ICoreWebView2_4 {
+  QUILLORA_WV2_UNUSED(add_ClientCertificateRequested);
+  QUILLORA_WV2_UNUSED(remove_ClientCertificateRequested);
+};
+struct ICoreWebView2_6 : ICoreWebView2_5 {
+  QUILLORA_WV2_UNUSED(OpenTaskManagerWindow);
+};
+struct ICoreWebView2_7 : ICoreWebView2_6 {
+  QUILLORA_WV2_UNUSED(PrintToPdf);
+};
+struct ICoreWebView2_8 : ICoreWebView2_7 {
+  QUILLORA_WV2_UNUSED(add_IsMutedChanged);
+  QUILLORA_WV2_UNUSED(remove_IsMutedChanged);
+  QUILLORA_WV2_UNUSED(get_IsMuted);
+  QUILLORA_WV2_UNUSED(put_IsMuted);
+  QUILLORA_WV2_UNUSED(add_IsDocumentPlayingAudioChanged);
+  QUILLORA_WV2_UNUSED(remove_IsDocumentPlayingAudioChanged);
+  QUILLORA_WV2_UNUSED(get_IsDocumentPlayingAudio);
+};
+struct ICoreWebView2_9 : ICoreWebView2_8 {
+  QUILLORA_WV2_UNUSED(add_IsDefaultDownloadDialogOpenChanged);
+  QUILLORA_WV2_UNUSED(remove_IsDefaultDownloadDialogOpenChanged);
+  QUILLORA_WV2_UNUSED(get_IsDefaultDownloadDialogOpen);
+  QUILLORA_WV2_UNUSED(OpenDefaultDownloadDialog);
+  QUILLORA_WV2_UNUSED(CloseDefaultDownloadDialog);
+  QUILLORA_WV2_UNUSED(get_DefaultDownloadDialogCornerAlignment);
+  QUILLORA_WV2_UNUSED(put_DefaultDownloadDialogCornerAlignment);
+  QUILLORA_WV2_UNUSED(get_DefaultDownloadDialogMargin);
+  QUILLORA_WV2_UNUSED(put_DefaultDownloadDialogMargin);
+};
+struct ICoreWebView2_10 : ICoreWebView2_9 {
+  QUILLORA_WV2_UNUSED(add_BasicAuthenticationRequested);
+  QUILLORA_WV2_UNUSED(remove_BasicAuthenticationRequested);
+};
+struct ICoreWebView2_11 : ICoreWebView2_10 {
+  QUILLORA_WV2_UNUSED(CallDevToolsProtocolMethodForSession);
+  QUILLORA_WV2_UNUSED(add_ContextMenuRequested);
+  QUILLORA_WV2_UNUSED(remove_ContextMenuRequested);
+};
+struct ICoreWebView2_12 : ICoreWebView2_11 {
+  QUILLORA_WV2_UNUSED(add_StatusBarTextChanged);
+  QUILLORA_WV2_UNUSED(remove_StatusBarTextChanged);
+  QUILLORA_WV2_UNUSED(get_StatusBarText);
+};
+struct ICoreWebView2_13 : ICoreWebView2_12 {
+  QUILLORA_WV2_UNUSED(get_Profile);
+};
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+  QUILLORA_WV2_UNUSED(add_ServerCertificateErrorDetected);
+  QUILLORA_WV2_UNUSED(remove_ServerCertificateErrorDetected);
+  QUILLORA_WV2_UNUSED(ClearServerCertificateErrorActions);
+};
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+  QUILLORA_WV2_UNUSED(add_FaviconChanged);
+  QUILLORA_WV2_UNUSED(remove_FaviconChanged);
+  QUILLORA_WV2_UNUSED(get_FaviconUri);
+  QUILLORA_WV2_UNUSED(GetFavicon);
+};
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+  QUILLORA_WV2_UNUSED(Print);
+  QUILLORA_WV2_UNUSED(ShowPrintUI);
+  QUILLORA_WV2_UNUSED(PrintToPdfStream);
+};
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+  QUILLORA_WV2_UNUSED(PostSharedBufferToScript);
+};
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+  QUILLORA_WV2_UNUSED(add_LaunchingExternalUriScheme);
+  QUILLORA_WV2_UNUSED(remove_LaunchingExternalUriScheme);
+};
+struct ICoreWebView2_19 : ICoreWebView2_18 {
+  QUILLORA_WV2_UNUSED(get_MemoryUsageTargetLevel);
+  QUILLORA_WV2_UNUSED(put_MemoryUsageTargetLevel);
+};
+struct ICoreWebView2_20 : ICoreWebView2_19 {
+  QUILLORA_WV2_UNUSED(get_FrameId);
+};
+struct ICoreWebView2_21 : ICoreWebView2_20 {
+  QUILLORA_WV2_UNUSED(ExecuteScriptWithResult);
+};
+struct ICoreWebView2_22 : ICoreWebView2_21 {
+  static constexpr GUID kIid = {
+      0xdb75dfc7, 0xa857, 0x4632, {0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2, 0x6c, 0x0a}};
+  virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, WebResourceContext context, WebResourceRequestSourceKinds source_kinds) = 0;
+  QUILLORA_WV2_UNUSED(RemoveWebResourceRequestedFilterWithRequestSourceKinds);
+};
+
 struct ICoreWebView2Controller : IUnknown {
   QUILLORA_WV2_UNUSED(get_IsVisible);
   virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) = 0;
@@ -344,6 +462,7 @@ inline constexpr const GUID& kIidContentLoadingEventHandler =
 inline constexpr const GUID& kIidEnvironmentOptions = ICoreWebView2EnvironmentOptions::kIid;
 inline constexpr const GUID& kIidSettings5 = ICoreWebView2Settings5::kIid;
 inline constexpr const GUID& kIidSettings6 = ICoreWebView2Settings6::kIid;
+inline constexpr const GUID& kIidWebView22 = ICoreWebView2_22::kIid;
 inline constexpr const GUID& kIidSettings9 = ICoreWebView2Settings9::kIid;
 inline constexpr const GUID& kIidController4 = ICoreWebView2Controller4::kIid;
 
