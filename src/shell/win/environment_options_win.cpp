@@ -1,13 +1,12 @@
 #include "shell/win/environment_options_win.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace quillora::shell::win {
 namespace {
 
-// The options the runtime reads while it creates the environment. Only the additional browser
-// arguments are set; the rest keep the runtime's defaults.
 class EnvironmentOptions final : public ComObject<wv2::ICoreWebView2EnvironmentOptions> {
  public:
   explicit EnvironmentOptions(std::wstring arguments)
@@ -17,22 +16,17 @@ class EnvironmentOptions final : public ComObject<wv2::ICoreWebView2EnvironmentO
     return copy_out(arguments_, value);
   }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
-    arguments_ = value != nullptr ? value : L"";
-    return S_OK;
+    return keep(arguments_, value);
   }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
     return copy_out(language_, value);
   }
-  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
-    language_ = value != nullptr ? value : L"";
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return keep(language_, value); }
   HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
     return copy_out(target_version_, value);
   }
   HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
-    target_version_ = value != nullptr ? value : L"";
-    return S_OK;
+    return keep(target_version_, value);
   }
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
     if (allow == nullptr) return E_POINTER;
@@ -45,19 +39,28 @@ class EnvironmentOptions final : public ComObject<wv2::ICoreWebView2EnvironmentO
   }
 
  private:
-  // The caller frees what it gets with CoTaskMemFree.
-  static HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
+  using Text = std::optional<std::wstring>;
+
+  // A null pointer unsets the property.
+  static HRESULT keep(Text& property, LPCWSTR value) {
+    property = value != nullptr ? Text(value) : std::nullopt;
+    return S_OK;
+  }
+  // An unset property is a null pointer; the caller frees a text with CoTaskMemFree.
+  static HRESULT copy_out(const Text& text, LPWSTR* value) {
     if (value == nullptr) return E_POINTER;
-    std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    *value = nullptr;
+    if (!text) return S_OK;
+    std::size_t bytes = (text->size() + 1) * sizeof(wchar_t);
     *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
     if (*value == nullptr) return E_OUTOFMEMORY;
-    std::memcpy(*value, text.c_str(), bytes);
+    std::memcpy(*value, text->c_str(), bytes);
     return S_OK;
   }
 
-  std::wstring arguments_;
-  std::wstring language_;
-  std::wstring target_version_;
+  Text arguments_;
+  Text language_;
+  Text target_version_ = wv2::kTargetProductVersion;
   BOOL single_sign_on_ = FALSE;
 };
 
