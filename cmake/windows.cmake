@@ -4,6 +4,7 @@
 enable_language(RC)
 find_program(QUILLORA_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool REQUIRED)
 find_program(QUILLORA_PYTHON NAMES python3 REQUIRED)
+find_program(QUILLORA_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRED)
 
 # Header-only and header-only-for-us dependencies come from the build host's packages. Each
 # gets a folder of its own on the include path: the host's /usr/include as a whole would shadow
@@ -71,11 +72,20 @@ function(quillora_windows_identity target)
     "SHELL:-Xlinker --stack=0x100000,0x1000"
     "SHELL:-Xlinker --heap=0x100000,0x1000"
     LINKER:--no-insert-timestamp
+    # Sections nothing refers to are dropped: whole objects' code and, since inline and
+    # template functions each have a section of their own, the unused ones among them.
+    LINKER:--gc-sections
     # Run from the build folder, so the debug record names the file alone.
     LINKER:--pdb=${QUILLORA_PRODUCT_NAME}.pdb)
-  # GNU ld always writes a header checksum and marks line numbers as stripped.
+  # Shipped stripped: no COFF symbol table, no DWARF sections. The unstripped image stays
+  # beside it for debugging (<name>.unstripped.exe). Stripping keeps the debug directory
+  # record naming the program database but, like GNU ld, writes a header checksum and sets
+  # "stripped" characteristics, so the image settings are finished after it.
+  set(unstripped "${PROJECT_BINARY_DIR}/${QUILLORA_PRODUCT_NAME}.unstripped.exe")
   add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${target}>" "${unstripped}"
+    COMMAND ${QUILLORA_STRIP} --strip-all "$<TARGET_FILE:${target}>"
     COMMAND ${QUILLORA_PYTHON} "${PROJECT_SOURCE_DIR}/resources/finish_image.py"
-            "$<TARGET_FILE:${target}>"
+            "$<TARGET_FILE:${target}>" "${unstripped}"
     VERBATIM)
 endfunction()

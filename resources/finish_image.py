@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Finishes a PE image written by GNU ld: header checksum 0, line numbers not marked stripped.
+"""Finishes a PE image written by GNU ld or strip: header checksum 0, nothing marked stripped.
 
 GNU ld always computes the optional header's checksum and sets IMAGE_FILE_LINE_NUMS_STRIPPED;
-the executable carries neither. Rewrites the file in place.
+strip also sets IMAGE_FILE_LOCAL_SYMS_STRIPPED (and may set IMAGE_FILE_DEBUG_STRIPPED, which
+says the debug information is in a separate file). The executable carries none of them.
+Rewrites each file in place.
 """
 import struct
 import sys
 
 LINE_NUMS_STRIPPED = 0x0004
+LOCAL_SYMS_STRIPPED = 0x0008
+DEBUG_STRIPPED = 0x0200
 PE32_PLUS = 0x20B
 
 
@@ -23,7 +27,8 @@ def finish(path):
             sys.exit(f"{path}: not a PE32+ image")
         checksum_at = optional + 64
         characteristics = struct.unpack_from("<H", image, characteristics_at)[0]
-        struct.pack_into("<H", image, characteristics_at, characteristics & ~LINE_NUMS_STRIPPED)
+        stripped_marks = LINE_NUMS_STRIPPED | LOCAL_SYMS_STRIPPED | DEBUG_STRIPPED
+        struct.pack_into("<H", image, characteristics_at, characteristics & ~stripped_marks)
         struct.pack_into("<I", image, checksum_at, 0)
         f.seek(0)
         f.write(image)

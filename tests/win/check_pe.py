@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Checks the image settings and resources of Quillora.exe, field by field.
 
-Usage: check_pe.py <Quillora.exe> --icons <icon.ico>
+Usage: check_pe.py <Quillora.exe> --icons <icon.ico> [--unstripped <Quillora.unstripped.exe>]
 
 Every expected value below is what the operating system must find in the product's
 executable: the headers and protection flags, the version resource, the one-line manifest,
-the icon group and its PNG images, and the DLLs it needs. Exits 0 when all hold, 1 with one
+the icon group and its PNG images, and the DLLs it needs. The executable ships stripped and
+small; the unstripped image beside it is the same program with its symbols and DWARF. Exits 0 when all hold, 1 with one
 line per difference otherwise, and 77 (skipped) when the executable has not been built.
 """
 import argparse
@@ -62,6 +63,9 @@ VERSION_STRINGS = [
 
 # The icon group's entries: (image id, size in pixels); 256 is written as 0.
 ICONS = [(1, 32), (2, 16), (3, 24), (4, 48), (5, 64), (6, 256)]
+
+# The shipped executable's size limit, in bytes.
+MAX_SIZE = 1_200_000
 
 # DLLs that ship with Windows; the executable may import nothing else. ICU is delay-loaded.
 SYSTEM_DLLS = {
@@ -205,6 +209,48 @@ def check_image(pe, c):
            f"{sorted(n.decode() for n in names & RUN_TIME_LOOKUPS)} imported")
 
 
+def debug_sections(pe):
+    """Names of the DWARF sections; GNU ld writes their long names as "/<offset>"."""
+    names = [s.Name.rstrip(b"\0").decode("latin-1") for s in pe.sections]
+    return [n for n in names if n.startswith(".debug") or n.startswith("/")]
+
+
+def debug_records(pe):
+    """(program database name, GUID and age) of each CodeView debug record."""
+    return [
+        (d.entry.PdbFileName.rstrip(b"\0"), d.entry.Signature_String, d.entry.Age)
+        for d in getattr(pe, "DIRECTORY_ENTRY_DEBUG", [])
+        if d.entry is not None and hasattr(d.entry, "PdbFileName")
+    ]
+
+
+def check_stripped(pe, path, unstripped_path, c):
+    head = pe.FILE_HEADER
+    c.equal("COFF symbol table (pointer, count)",
+            (head.PointerToSymbolTable, head.NumberOfSymbols), (0, 0))
+    c.equal("debug sections", debug_sections(pe), [])
+    size = os.path.getsize(path)
+    c.true(f"file size under {MAX_SIZE} bytes", size < MAX_SIZE, f"{size} bytes")
+    if unstripped_path is None:
+        return
+    if not os.path.exists(unstripped_path):
+        c.true("the unstripped image is beside the executable", False, unstripped_path)
+        return
+    import pefile
+    full = pefile.PE(unstripped_path)
+    c.true("the unstripped image has its COFF symbols", full.FILE_HEADER.NumberOfSymbols > 0)
+    c.true("the unstripped image has its DWARF sections", bool(debug_sections(full)))
+    # The same program: every section of the shipped image byte for byte, except the debug
+    # directory's, which holds file offsets; its record names the same program database.
+    sections = {s.Name: s.get_data() for s in full.sections}
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("latin-1")
+        if name != ".buildid":
+            c.true(f"section {name} is the unstripped image's",
+                   sections.get(section.Name) == section.get_data())
+    c.equal("the unstripped image's debug record", debug_records(full), debug_records(pe))
+
+
 def check_resources(pe, c, ico_path):
     found = resources(pe)
     expected_keys = sorted([(RT_ICON, i) for i, _ in ICONS] + [
@@ -267,6 +313,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("exe")
     parser.add_argument("--icons", required=True)
+    parser.add_argument("--unstripped")
     args = parser.parse_args()
     if not os.path.exists(args.exe):
         print(f"SKIP: {args.exe} is not built; run scripts/test-windows first")
@@ -280,6 +327,7 @@ def main():
     pe = pefile.PE(args.exe)
     c = Checker()
     check_image(pe, c)
+    check_stripped(pe, args.exe, args.unstripped, c)
     check_resources(pe, c, args.icons)
     for failure in c.failures:
         print("FAIL:", failure)

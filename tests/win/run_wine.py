@@ -8,6 +8,11 @@
       program's own status is the test's; with them, the status must equal N and standard
       error must contain each TEXT.
 
+  --icu DLL puts DLL into the prefix's system folder as icu.dll before anything runs, where
+  Windows keeps its own and where the programs load it from (Wine has none); --needs-icu
+  skips the test when DLL is not there (scripts/test-windows builds it); --without-icu runs
+  PROGRAM as on a system without icu.dll.
+
 Exits 77 (CTest's skip code here) with a message when Wine is missing or cannot start on
 this machine, or when the program has not been built.
 """
@@ -25,12 +30,13 @@ INIT_TIMEOUT = 600
 RUN_TIMEOUT = 600
 
 
-def wine_environment(prefix):
+def wine_environment(prefix, without_icu=False):
     env = dict(os.environ)
     env["WINEPREFIX"] = prefix
     env["WINEDEBUG"] = "-all"
-    # No Mono or Gecko download prompts; nothing here needs them.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    # No Mono or Gecko download prompts; nothing here needs them. Without ICU: a system that
+    # has no icu.dll, whatever the prefix's system folder holds.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=" + (";icu=" if without_icu else "")
     # Headless: without a display Wine runs console and GUI programs alike, and creating a
     # window fails instead of opening one.
     env.pop("DISPLAY", None)
@@ -74,7 +80,19 @@ def init_prefix(wine, prefix):
     return 0
 
 
-def run_program(wine, prefix, program, expect_status, expect_stderr):
+def install_icu(prefix, dll):
+    """Copies `dll` to the prefix's system folder as icu.dll unless the same file is there."""
+    target = os.path.join(prefix, "drive_c", "windows", "system32", "icu.dll")
+    if os.path.exists(target) and os.path.getsize(target) == os.path.getsize(dll) \
+            and os.path.getmtime(target) >= os.path.getmtime(dll):
+        return
+    partial = target + ".partial"
+    shutil.copy2(dll, partial)
+    os.replace(partial, target)
+
+
+def run_program(wine, prefix, program, expect_status, expect_stderr, icu=None,
+                without_icu=False):
     """expect_stderr: texts that standard error must each contain (empty: no check)."""
     if not os.path.exists(program[0]):
         print(f"SKIP: {program[0]} is not built; run scripts/test-windows first")
@@ -83,9 +101,11 @@ def run_program(wine, prefix, program, expect_status, expect_stderr):
         status = init_prefix(wine, prefix)
         if status != 0:
             return status
+    if icu:
+        install_icu(prefix, icu)
     with tempfile.TemporaryFile() as err:
         try:
-            done = subprocess.run([wine] + program, env=wine_environment(prefix),
+            done = subprocess.run([wine] + program, env=wine_environment(prefix, without_icu),
                                   stdout=subprocess.PIPE, stderr=err, timeout=RUN_TIMEOUT)
         except subprocess.TimeoutExpired:
             print(f"FAIL: {program[0]} did not end within {RUN_TIMEOUT} s under Wine")
@@ -117,19 +137,29 @@ def main():
     parser.add_argument("--init", action="store_true")
     parser.add_argument("--expect-status", type=int)
     parser.add_argument("--expect-stderr", action="append")
+    parser.add_argument("--icu")
+    parser.add_argument("--needs-icu", action="store_true")
+    parser.add_argument("--without-icu", action="store_true")
     parser.add_argument("program", nargs="*")
     args = parser.parse_args()
+    icu = args.icu if args.icu and os.path.exists(args.icu) else None
+    if args.needs_icu and icu is None:
+        print(f"SKIP: {args.icu} is not built; run scripts/test-windows first")
+        return SKIP
 
     wine = find_wine(args.wine)
     if wine is None:
         print("SKIP: Wine is not installed (wine64); run scripts/setup")
         return SKIP
     if args.init:
-        return init_prefix(wine, args.prefix)
+        status = init_prefix(wine, args.prefix)
+        if status == 0 and icu:
+            install_icu(args.prefix, icu)
+        return status
     if not args.program:
         parser.error("no program to run")
     return run_program(wine, args.prefix, args.program, args.expect_status,
-                       args.expect_stderr or [])
+                       args.expect_stderr or [], icu, args.without_icu)
 
 
 if __name__ == "__main__":

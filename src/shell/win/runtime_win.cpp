@@ -4,11 +4,12 @@
 // windows.h first: the shell's headers rely on its types.
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
-#include <cstring>
-#include <cwctype>
+#include <cwchar>
 
 #include "shell/win/com.h"
+#include "shell/win/environment_options_win.h"
 
 namespace quillora::shell::win {
 namespace {
@@ -69,60 +70,77 @@ std::optional<std::vector<unsigned long>> version_parts(const std::wstring& name
   }
 }
 
-// The options the runtime reads while it creates the environment. Only the additional browser
-// arguments are set; the rest keep the runtime's defaults.
-class EnvironmentOptions final : public ComObject<wv2::ICoreWebView2EnvironmentOptions> {
- public:
-  explicit EnvironmentOptions(std::wstring arguments)
-      : ComObject(wv2::kIidEnvironmentOptions), arguments_(std::move(arguments)) {}
+// Where the installed evergreen runtime registers itself, per machine (HKLM, in the 32-bit
+// view the installer writes) and per user (HKCU): its version and its folder.
+constexpr wchar_t kRuntimeClientKey[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr wchar_t kRuntimeStateKey[] =
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
-  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
-    return copy_out(arguments_, value);
+std::optional<std::wstring> registry_text(HKEY root, const wchar_t* key_name, const wchar_t* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, key_name, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::optional<std::wstring> text;
+  DWORD bytes = 0;
+  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) == ERROR_SUCCESS &&
+      bytes >= sizeof(wchar_t)) {
+    std::wstring value(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) ==
+        ERROR_SUCCESS) {
+      value.resize(wcsnlen(value.c_str(), value.size()));
+      text = std::move(value);
+    }
   }
-  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
-    arguments_ = value != nullptr ? value : L"";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
-    return copy_out(language_, value);
-  }
-  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
-    language_ = value != nullptr ? value : L"";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
-    return copy_out(target_version_, value);
-  }
-  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
-    target_version_ = value != nullptr ? value : L"";
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
-    if (allow == nullptr) return E_POINTER;
-    *allow = single_sign_on_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
-    single_sign_on_ = allow;
-    return S_OK;
-  }
+  RegCloseKey(key);
+  return text;
+}
 
- private:
-  // The caller frees what it gets with CoTaskMemFree.
-  static HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
-    if (value == nullptr) return E_POINTER;
-    std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (*value == nullptr) return E_OUTOFMEMORY;
-    std::memcpy(*value, text.c_str(), bytes);
-    return S_OK;
-  }
+std::wstring without_trailing_separators(std::wstring folder) {
+  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
 
-  std::wstring arguments_;
-  std::wstring language_;
-  std::wstring target_version_;
-  BOOL single_sign_on_ = FALSE;
-};
+// The runtime registered under `root`: nothing when its version is missing or "0.0.0.0" (not
+// installed) or when its folder does not hold the runtime library. The registered folder is
+// the version folder itself or the folder that holds the version folders; both are tried.
+std::optional<std::wstring> registered_runtime(HKEY root) {
+  auto version = registry_text(root, kRuntimeClientKey, L"pv");
+  if (!version || version->empty() || *version == L"0.0.0.0") return std::nullopt;
+  auto folder = registry_text(root, kRuntimeStateKey, L"EBWebView");
+  if (!folder || folder->empty()) return std::nullopt;
+  std::wstring registered = without_trailing_separators(*folder);
+  for (const std::wstring& candidate : {registered, registered + L"\\" + *version}) {
+    if (file_exists(candidate + kLibrary)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// The folder of this program's executable.
+std::wstring executable_folder() {
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+// `folder` made absolute: a relative one is relative to the executable's folder, as the
+// runtime's own loader takes it, not to the current directory.
+std::wstring absolute_runtime_folder(const std::wstring& folder) {
+  std::wstring joined =
+      PathIsRelativeW(folder.c_str()) ? executable_folder() + L"\\" + folder : folder;
+  DWORD needed = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return joined;
+  std::wstring full(needed, L'\0');
+  full.resize(GetFullPathNameW(joined.c_str(), needed, full.data(), nullptr));
+  return full;
+}
 
 }  // namespace
 
@@ -145,7 +163,7 @@ Result<RuntimeLocation> find_runtime() {
   if (needed > 1) {
     std::wstring folder(needed, L'\0');
     folder.resize(GetEnvironmentVariableW(kFixedFolderVariable, folder.data(), needed));
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    folder = without_trailing_separators(absolute_runtime_folder(folder));
     if (!file_exists(folder + kLibrary)) {
       return make_error("the WebView2 runtime folder " + platform::to_utf8(folder) +
                         " named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER has no " +
@@ -154,7 +172,12 @@ Result<RuntimeLocation> find_runtime() {
     return RuntimeLocation{folder, true};
   }
 
-  // The evergreen runtime: machine-wide installs first (the 32-bit program folder is where
+  // The evergreen runtime where its installer registered it: machine-wide, then per user.
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    if (auto folder = registered_runtime(root)) return RuntimeLocation{*folder, false};
+  }
+
+  // Else its version folders: machine-wide installs first (the 32-bit program folder is where
   // the installer puts it, also on 64-bit systems), then a per-user install.
   std::vector<std::wstring> searched;
   for (const KNOWNFOLDERID* root :
@@ -200,8 +223,7 @@ Result<void> create_environment(const RuntimeLocation& runtime,
                       "; the WebView2 runtime is too old or damaged");
   }
 
-  ComPtr<wv2::ICoreWebView2EnvironmentOptions> options;
-  *options.put() = new EnvironmentOptions(platform::to_utf16(browser_arguments));
+  auto options = make_environment_options(platform::to_utf16(browser_arguments));
   auto done = Callback<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                        wv2::ICoreWebView2Environment*>::
       make(wv2::kIidEnvironmentCompletedHandler,

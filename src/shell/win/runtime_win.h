@@ -1,8 +1,10 @@
 // Finding the WebView2 runtime and starting an environment from it, without an SDK.
 //
-// The runtime is a folder holding EBWebView\x64\EmbeddedBrowserWebView.dll: the folder named by
-// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER when that variable is set (a fixed-version runtime), else
-// the newest version folder of the installed evergreen runtime under
+// The runtime is a folder holding EBWebView\x64\EmbeddedBrowserWebView.dll, found the way the
+// runtime's own loader finds it: the folder named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER when
+// that variable is set (a fixed-version runtime; a relative folder is relative to the
+// executable's folder), else the installed evergreen runtime where its installer registered
+// it (machine-wide, then per user), else the newest version folder under
 // <Program Files (x86) | Program Files | LocalAppData>\Microsoft\EdgeWebView\Application\.
 // Internal to src/shell/win. REQUIRES: main thread, COM initialised as single-threaded.
 #pragma once

@@ -1,5 +1,6 @@
 #include "shell/win/webview_win.h"
 
+#include "shell/win/request_filter_win.h"
 #include "shell/win/scheme_win.h"
 
 namespace quillora::shell::win {
@@ -148,9 +149,7 @@ Result<void> WebViewHost::hook_events() {
     return make_error("the web view's request interception is unavailable: " +
                       describe_hresult(hr));
   }
-  if (HRESULT hr = webview_->AddWebResourceRequestedFilter(kBridgeRequestFilter,
-                                                           wv2::kWebResourceContextAll);
-      FAILED(hr)) {
+  if (HRESULT hr = add_request_filter(webview_.get(), kBridgeRequestFilter); FAILED(hr)) {
     return make_error("the bridge's address cannot be intercepted: " + describe_hresult(hr));
   }
 
