@@ -4,7 +4,7 @@
 The backend declares the COM interfaces it uses itself (src/shell/win/webview2_api.h), so no
 SDK is needed to build it. A slot out of place, a wrong base or a mistyped IID compiles and
 links cleanly and fails only on a machine with the runtime, so every declared interface is
-compared with the table of the SDK's interfaces (tests/win/webview2/interfaces.json):
+compared with the table of the SDK's interfaces (tests/data/webview2/interfaces.json):
 - its IID (the interface's static member kIid), when it declares one;
 - its base interface;
 - every method name at its slot, placeholders (QUILLORA_WV2_UNUSED) included, and the whole
