@@ -17,7 +17,7 @@
 namespace quillora::shell::win {
 namespace {
 
-// From tests/win/webview2/interfaces.json: 3 (IUnknown) + the methods of the bases + index.
+// From tests/data/webview2/interfaces.json: 3 (IUnknown) + the methods of the bases + index.
 constexpr int kSlotAddFilter = 57;                  // ICoreWebView2::AddWebResourceRequestedFilter
 constexpr int kSlotAddFilterWithSourceKinds = 123;  // ICoreWebView2_22::...WithRequestSourceKinds
 constexpr int kSlots = 125;
