@@ -71,11 +71,14 @@ std::string read_stream(IStream* stream) {
   return bytes;
 }
 
+// The header text is delimited by newlines, as CreateWebResourceResponse documents it. A
+// carriage return is not a delimiter: it stays in the value, so a program that joins its
+// headers with "\r\n" is seen sending values that end in one.
 Headers parse_header_lines(const std::wstring& text) {
   Headers headers;
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t end = text.find(L"\r\n", at);
+    std::size_t end = text.find(L'\n', at);
     std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
     std::size_t colon = line.find(L':');
     if (colon != std::wstring::npos) {
@@ -86,7 +89,7 @@ Headers parse_header_lines(const std::wstring& text) {
       headers.emplace_back(to_utf8(line), "");
     }
     if (end == std::wstring::npos) break;
-    at = end + 2;
+    at = end + 1;
   }
   return headers;
 }

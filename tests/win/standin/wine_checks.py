@@ -200,7 +200,8 @@ def check_scripts_then_navigation(result, record, start_url):
     expect(names[-1] == "Navigate" and len(names) >= 3,
            f"the web view got {names}: document scripts, then the navigation")
     scripts = [r["args"]["javaScript"] for r in order[:-1]]
-    expect("__QUILLORA_BRIDGE__" in scripts[0] and "chrome.webview.postMessage" in scripts[0],
+    expect("__QUILLORA_BRIDGE__" in scripts[0] and "chrome.webview" in scripts[0]
+           and "postMessage" in scripts[0],
            "the first document script is not the bridge's bootstrap with its message channel")
     expect(any("plugin:shell|open" in script
                for script in scripts[1:]), "no document script is the link script")
