@@ -5,10 +5,15 @@ Prompts are answered the way a user does, with X input; notifications go to a st
 notification service on a test session bus.
 """
 
+import os
 import threading
 import unittest
 
 from harness import E2ETestCase, REMOTE_PORT, Service, wait_for, xdotool
+
+
+PROMPT_TITLE = "Permission request"
+PROFILE = os.path.join(".local", "share", "com.build-test-kelo.app")
 
 
 def process_windows(x, pid):
@@ -35,6 +40,23 @@ class WebPlatformTestCase(E2ETestCase):
         geometry = self.xd.geometry(window)
         xdotool(self.display, "mousemove", str(geometry["x"] + x), str(geometry["y"] + y))
         xdotool(self.display, "click", "1")
+
+    def answer_prompt(self, key):
+        """Waits for the permission prompt and answers it with `key` (alt+a allows, alt+b
+        blocks), the pointer resting on the prompt; without a key, closes it as a window
+        manager's close button does."""
+        pid = self.program.proc.pid
+        prompt = wait_for(lambda: process_windows(self.xd, pid).get(PROMPT_TITLE), what="the prompt")
+        if key is None:
+            self.xd.close_window(prompt)
+        else:
+            geometry = self.xd.geometry(prompt)
+            xdotool(self.display, "mousemove", str(geometry["x"] + geometry["width"] // 2),
+                    str(geometry["y"] + 10))
+            xdotool(self.display, "key", key)
+        # The next prompt may follow at once: this one, by its window, must be gone.
+        wait_for(lambda: prompt.id not in [w.id for w in process_windows(self.xd, pid).values()],
+                 what="the prompt to go")
 
     def start(self, env=None):
         self.program = self.launch(env=env)
@@ -91,6 +113,69 @@ class PopupTest(WebPlatformTestCase):
         # Closed by its own script; the main window stays, and no other window ever opened.
         wait_for(lambda: set(process_windows(self.xd, pid)) == {"Quillora"}, what="the pop-up to go")
         self.assertIsNone(self.program.proc.poll())
+
+
+class PermissionTest(WebPlatformTestCase):
+    root_page = "permissions.html"
+
+    def store(self):
+        return os.path.join(self.home, PROFILE, "site-permissions")
+
+    def report(self, step):
+        report = self.service.next_report()
+        self.assertEqual(report.pop("step"), step)
+        return report
+
+    def start_and_click(self):
+        """Starts the program; once the page has said how it starts, clicks into it (the
+        gesture its notification request needs) and returns that first report."""
+        window = self.start()
+        first = self.report("start")
+        self.click(window, 400, 300)
+        return first
+
+    def test_answers_are_asked_once_remembered_per_site_and_survive_a_restart(self):
+        self.assertEqual(self.start_and_click(), {"notification": "default", "notifications": "prompt"})
+        self.answer_prompt("alt+a")
+        self.assertEqual(self.report("notifications"), {"result": "granted"})
+        self.answer_prompt("alt+b")
+        self.assertEqual(self.report("geolocation"), {"result": "error 1"})
+        # Blocked once is blocked again without a prompt.
+        self.assertEqual(self.report("geolocation again"), {"result": "error 1", "notification": "granted"})
+        with open(self.store()) as f:
+            self.assertEqual(f.read(), "allow notifications %s\nblock geolocation %s\n"
+                             % (self.service.origin, self.service.origin))
+
+        self.program.kill()
+        # Known from the start, and nothing asks: the reports come without any answer.
+        self.assertEqual(self.start_and_click(), {"notification": "granted", "notifications": "granted"})
+        self.assertEqual(self.report("notifications"), {"result": "granted"})
+        self.assertEqual(self.report("geolocation"), {"result": "error 1"})
+        self.assertEqual(self.report("geolocation again"), {"result": "error 1", "notification": "granted"})
+
+    def test_a_damaged_store_asks_again_and_closing_the_prompt_remembers_nothing(self):
+        os.makedirs(os.path.dirname(self.store()))
+        damaged = "allow notifications %s\nallow geolocation\n" % self.service.origin
+        with open(self.store(), "w") as f:
+            f.write(damaged)
+        self.assertEqual(self.start_and_click()["notification"], "default")
+        self.answer_prompt(None)
+        self.assertEqual(self.report("notifications"), {"result": "denied"})
+        self.answer_prompt(None)
+        self.assertEqual(self.report("geolocation"), {"result": "error 1"})
+        # The engine keeps a refusal for the rest of the document.
+        self.assertEqual(self.report("geolocation again")["result"], "error 1")
+        self.assertIsNone(self.program.proc.poll())
+        with open(self.store()) as f:
+            self.assertEqual(f.read(), damaged)
+
+        # Nothing was remembered, so the next run asks again; an answer replaces the file.
+        self.program.kill()
+        self.assertEqual(self.start_and_click()["notification"], "default")
+        self.answer_prompt("alt+a")
+        self.assertEqual(self.report("notifications"), {"result": "granted"})
+        with open(self.store()) as f:
+            self.assertEqual(f.read(), "allow notifications %s\n" % self.service.origin)
 
 
 if __name__ == "__main__":
