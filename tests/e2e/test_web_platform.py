@@ -6,6 +6,8 @@ notification service on a test session bus.
 """
 
 import os
+import queue
+import socket
 import threading
 import unittest
 
@@ -176,6 +178,92 @@ class PermissionTest(WebPlatformTestCase):
         self.assertEqual(self.report("notifications"), {"result": "granted"})
         with open(self.store()) as f:
             self.assertEqual(f.read(), "allow notifications %s\n" % self.service.origin)
+
+
+class DownloadTest(WebPlatformTestCase):
+    root_page = "downloads.html"
+
+    def setUp(self):
+        super().setUp()
+        self.downloads = queue.Queue()
+        self.addCleanup(self.downloads.put, "")
+        self.release = {}  # file name -> Event the route waits for before its second half
+
+        def next_download(handler):
+            handler._send(200, self.downloads.get(timeout=120), "text/plain")
+        self.service.routes["/next-download"] = next_download
+
+    def serve_file(self, name, body, complete=True):
+        """Serves `body` as an attachment at /files/<name>: the first half at once, the rest
+        (or, if not `complete`, a dropped connection) once release[name] is set."""
+        self.release[name] = threading.Event()
+        self.addCleanup(self.release[name].set)
+
+        def send(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "application/octet-stream")
+            handler.send_header("Content-Disposition", 'attachment; filename="%s"' % name)
+            handler.send_header("Content-Length", str(len(body)))
+            handler.end_headers()
+            handler.wfile.write(body[:len(body) // 2])
+            handler.wfile.flush()
+            self.release[name].wait(60)
+            if complete:
+                handler.wfile.write(body[len(body) // 2:])
+                handler.wfile.flush()
+            else:
+                handler.connection.shutdown(socket.SHUT_RDWR)
+                handler.close_connection = True
+        self.service.routes["/files/" + name] = send
+        self.downloads.put("/files/" + name)
+
+    def downloads_title(self, prefix):
+        pid = self.program.proc.pid
+        return wait_for(lambda: [t for t in process_windows(self.xd, pid) if t.startswith(prefix)],
+                        what="a downloads window titled " + prefix)[0]
+
+    def use_download_folder(self, line):
+        config = os.path.join(self.home, ".config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(line + "\n")
+
+    def test_saves_beside_existing_files_without_a_partial_file_under_the_final_name(self):
+        folder = os.path.join(self.home, "Fetched")
+        os.makedirs(folder)
+        self.use_download_folder('XDG_DOWNLOAD_DIR="$HOME/Fetched"')
+        with open(os.path.join(folder, "report.txt"), "wb") as f:
+            f.write(b"the user's own file")
+        body = b"downloaded bytes\n" * 4096
+        self.serve_file("report.txt", body)
+        self.start()
+
+        self.downloads_title("Downloading report (1).txt")
+        self.assertNotIn("report (1).txt", os.listdir(folder))
+        self.release["report.txt"].set()
+        self.downloads_title("Downloaded report (1).txt")
+        with open(os.path.join(folder, "report (1).txt"), "rb") as f:
+            self.assertEqual(f.read(), body)
+        with open(os.path.join(folder, "report.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"the user's own file")
+        self.assertEqual(sorted(os.listdir(folder)), ["report (1).txt", "report.txt"])
+
+    def test_a_failed_download_leaves_nothing_and_without_a_download_folder_home_is_used(self):
+        self.serve_file("broken.bin", b"x" * 200000, complete=False)
+        self.start()
+        self.downloads_title("Downloading broken.bin")
+        self.release["broken.bin"].set()
+        self.downloads_title("Download failed: broken.bin")
+        leftovers = [n for n in os.listdir(self.home) if n.startswith("broken")]
+        self.assertEqual(leftovers, [])
+
+        # The next download still works, into the home folder.
+        self.serve_file("after.txt", b"fine")
+        self.release["after.txt"].set()
+        self.downloads_title("Downloaded after.txt")
+        with open(os.path.join(self.home, "after.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"fine")
+        self.assertIsNone(self.program.proc.poll())
 
 
 if __name__ == "__main__":

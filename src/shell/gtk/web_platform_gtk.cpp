@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "shell/gtk/downloads_gtk.h"
 #include "shell/gtk/permission_prompt_gtk.h"
 #include "shell/gtk/popup_gtk.h"
 #include "shell/permission_store.h"
@@ -53,6 +54,7 @@ ContextServices& services_of(WebKitWebContext* context,
                          context, static_cast<ContextServices*>(data)->permissions);
                    }),
                    services);
+  handle_downloads(context);
   return *services;
 }
 
