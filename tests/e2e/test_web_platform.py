@@ -5,9 +5,11 @@ Prompts are answered the way a user does, with X input; notifications go to a st
 notification service on a test session bus.
 """
 
+import json
 import os
 import queue
 import socket
+import subprocess
 import threading
 import unittest
 
@@ -178,6 +180,91 @@ class PermissionTest(WebPlatformTestCase):
         self.assertEqual(self.report("notifications"), {"result": "granted"})
         with open(self.store()) as f:
             self.assertEqual(f.read(), "allow notifications %s\n" % self.service.origin)
+
+
+class NotificationTest(WebPlatformTestCase):
+    """Against a stand-in notification service on a session bus of the test's own."""
+
+    root_page = "notifications.html"
+
+    def setUp(self):
+        super().setUp()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(bus.wait)
+        self.addCleanup(bus.terminate)
+        self.bus_address = bus.stdout.readline().strip()
+        self.log = os.path.join(self.home, "notifications.jsonl")
+        service = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "notification_service.py"), self.log],
+            env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address))
+        self.addCleanup(service.wait)
+        self.addCleanup(service.terminate)
+        wait_for(lambda: self.calls("ready"), what="the notification service")
+        # The site may show notifications: the user allowed it in an earlier run.
+        store = os.path.join(self.home, PROFILE, "site-permissions")
+        os.makedirs(os.path.dirname(store))
+        with open(store, "w") as f:
+            f.write("allow notifications %s\n" % self.service.origin)
+
+    def calls(self, name):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [entry for entry in map(json.loads, f) if entry["call"] == name]
+
+    def tell_service(self, method, signature, values):
+        from gi.repository import Gio, GLib
+        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+        bus = Gio.DBusConnection.new_for_address_sync(self.bus_address, flags, None, None)
+        bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "org.quillora.Test.NotificationService", method, GLib.Variant(signature, values),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+        bus.close_sync(None)
+
+    def cover(self, window):
+        """Puts another window over `window` and gives it the keyboard focus."""
+        from Xlib import X as XC
+        geometry = self.xd.geometry(window)
+        cover = self.xd.root.create_window(geometry["x"], geometry["y"], geometry["width"],
+                                           geometry["height"], 0, self.xd.d.screen().root_depth)
+        cover.map()
+        self.xd.d.sync()
+        cover.set_input_focus(XC.RevertToParent, XC.CurrentTime)
+        self.xd.d.sync()
+        return cover
+
+    def stacked_above(self, upper, lower):
+        order = [w.id for w in self.xd.root.query_tree().children]
+        return order.index(upper.id) > order.index(lower.id)
+
+    def test_a_click_on_the_notification_reaches_the_page_and_raises_its_window(self):
+        window = self.start(env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address})
+        self.assertEqual(self.service.next_report(), {"event": "start", "permission": "granted"})
+        self.assertEqual(self.service.next_report(), {"event": "show"})
+        [shown] = wait_for(lambda: self.calls("Notify"), what="Notify")
+        self.assertEqual((shown["app"], shown["summary"], shown["body"], shown["replaces"]),
+                         ("Quillora", "Build finished", "All 12 checks passed", 0))
+        self.assertIn("default", shown["actions"][::2])
+
+        cover = self.cover(window)
+        self.assertTrue(self.stacked_above(cover, window))
+        self.tell_service("Invoke", "(us)", (shown["id"], "default"))
+        self.assertEqual(self.service.next_report(), {"event": "click"})
+        wait_for(lambda: self.stacked_above(window, cover), what="the window to come to the front")
+        focus = self.xd.d.get_input_focus().focus
+        self.assertIn(window.id, (focus.id, focus.query_tree().parent.id))
+
+        # The second notification, closed by the page itself, leaves the desktop as well.
+        second = wait_for(lambda: self.calls("CloseNotification"), what="CloseNotification")
+        self.assertEqual([c["summary"] for c in self.calls("Notify")], ["Build finished", "Temporary"])
+        self.assertNotEqual(second[0]["id"], shown["id"])
+
+        # Closed on the desktop: the page hears of it.
+        self.tell_service("Close", "(u)", (shown["id"],))
+        self.assertEqual(self.service.next_report(), {"event": "close"})
+        self.assertIsNone(self.program.proc.poll())
 
 
 class DownloadTest(WebPlatformTestCase):
