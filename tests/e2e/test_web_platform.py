@@ -353,5 +353,96 @@ class DownloadTest(WebPlatformTestCase):
         self.assertIsNone(self.program.proc.poll())
 
 
+class EngineDialogTest(WebPlatformTestCase):
+    """The engine's own dialogs and pickers keep working in the window."""
+
+    root_page = "checks.html"
+
+    def setUp(self):
+        super().setUp()
+        self.checks = queue.Queue()
+        self.addCleanup(self.checks.put, "")
+
+        def next_check(handler):
+            handler._send(200, self.checks.get(timeout=120), "text/plain")
+        self.service.routes["/next-check"] = next_check
+
+    def begin(self, name):
+        """Asks the page for check `name` and clicks for it once the page is ready."""
+        self.checks.put(name)
+        self.assertEqual(self.service.next_report(), {"ready": name})
+        self.click(self.window, 400, 300)
+
+    def result(self, name):
+        report = self.service.next_report()
+        self.assertEqual(report.pop("check"), name, report)
+        return report
+
+    def choose_with_return(self):
+        """Presses Return in the file chooser until the page reports what was chosen."""
+        for _ in range(20):
+            self.keys("Return")
+            try:
+                return self.service.next_report(timeout=1)
+            except AssertionError:
+                continue
+        self.fail("the file chooser took nothing")
+
+    def keys(self, *keys):
+        for key in keys:
+            xdotool(self.display, "key", key)
+
+    def test_alert_confirm_and_prompt_are_answered_from_the_keyboard(self):
+        self.start()
+        for name, keys, expected in [
+            ("alert", ["Return"], "closed"),
+            ("confirmYes", ["Return"], True),
+            ("confirmNo", ["Escape"], False),
+            ("prompt", ["q", "u", "i", "l", "l", "Return"], "quill"),
+        ]:
+            with self.subTest(name):
+                self.begin(name)
+                self.assertIn("opening", self.service.next_report())
+                self.keys(*keys)
+                self.assertEqual(self.result(name), {"value": expected})
+
+    def test_print_file_pickers_and_full_screen(self):
+        self.start()
+        pid = self.program.proc.pid
+        self.begin("print")
+        dialog = wait_for(lambda: process_windows(self.xd, pid).get("Print"), what="the print dialog")
+        self.xd.close_window(dialog)
+        self.assertEqual(self.result("print"), {"value": "returned"})
+
+        # Without a window manager the X window keeps its size; the document goes full screen
+        # and comes back.
+        self.begin("fullscreen")
+        report = self.result("fullscreen")
+        self.assertTrue(report["value"]["element"], report)
+        self.assertIsNone(report["after"])
+
+        folder = os.path.join(self.home, "pick")
+        os.makedirs(folder)
+        for name in ("a.txt", "b.txt"):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(name)
+        # The engine's chooser offers no folder selection for webkitdirectory inputs, so only
+        # file inputs are checked here.
+        for name, path, expected in [("one", os.path.join(folder, "a.txt"), ["a.txt"]),
+                                     ("many", os.path.join(folder, "b.txt"), ["b.txt"])]:
+            with self.subTest(name):
+                self.begin(name)
+                chooser = wait_for(lambda: [w for t, w in process_windows(self.xd, pid).items()
+                                            if t.startswith("Select")], what="the file chooser")[0]
+                geometry = self.xd.geometry(chooser)
+                xdotool(self.display, "mousemove", str(geometry["x"] + 50), str(geometry["y"] + 50))
+                # Ctrl+L opens the chooser's location field; Return takes what it shows once it
+                # has caught up with the typing.
+                self.keys("ctrl+l")
+                xdotool(self.display, "type", "--delay", "20", path)
+                report = self.choose_with_return()
+                self.assertEqual(report, {"check": name, "value": expected})
+
+
 if __name__ == "__main__":
     unittest.main()
