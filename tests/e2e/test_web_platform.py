@@ -335,6 +335,15 @@ class DownloadTest(WebPlatformTestCase):
             self.assertEqual(f.read(), b"the user's own file")
         self.assertEqual(sorted(os.listdir(folder)), ["report (1).txt", "report.txt"])
 
+    def test_a_download_folder_that_does_not_exist_yet_is_made(self):
+        self.use_download_folder('XDG_DOWNLOAD_DIR="$HOME/New downloads"')
+        self.serve_file("first.txt", b"first")
+        self.release["first.txt"].set()
+        self.start()
+        self.downloads_title("Downloaded first.txt")
+        with open(os.path.join(self.home, "New downloads", "first.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"first")
+
     def test_a_failed_download_leaves_nothing_and_without_a_download_folder_home_is_used(self):
         self.serve_file("broken.bin", b"x" * 200000, complete=False)
         self.start()

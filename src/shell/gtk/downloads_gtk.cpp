@@ -116,6 +116,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   auto& item = *static_cast<Download*>(data);
   auto& list = download_list();
   item.folder = download_folder();
+  // A download folder named in user-dirs.dirs may not exist yet.
+  g_mkdir_with_parents(item.folder.c_str(), 0755);
   item.name = free_download_name(
       safe_download_name(suggested != nullptr ? suggested : ""), [&](const std::string& name) {
         const std::string path = item.folder + "/" + name;
