@@ -159,6 +159,23 @@ TEST_F(PermissionFile, OriginsThatCannotBeOneWordAreRefused) {
   EXPECT_FALSE(fs::exists(path()));
 }
 
+TEST_F(PermissionFile, AFileThatCannotBeWrittenIsReportedAndTheDecisionStillHolds) {
+  // The profile "folder" is a plain file: nothing can be written below it.
+  std::ofstream(folder_ / "profile") << "not a folder";
+  PermissionStore store(path());
+  auto result = store.remember(kSite, Permission::kCamera, Decision::kAllow);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "cannot write " + path() + ".new");
+  EXPECT_EQ(store.decision(kSite, Permission::kCamera), Decision::kAllow);
+}
+
+TEST_F(PermissionFile, WithoutAPathDecisionsLastOnlyAsLongAsTheStore) {
+  PermissionStore store("");
+  ASSERT_TRUE(store.remember(kSite, Permission::kScreen, Decision::kBlock).ok());
+  EXPECT_EQ(store.decision(kSite, Permission::kScreen), Decision::kBlock);
+  EXPECT_EQ(PermissionStore("").decision(kSite, Permission::kScreen), Decision::kAsk);
+}
+
 TEST(PermissionFileText, FormatsWhatItParses) {
   const std::vector<PermissionEntry> entries = {
       {"https://example.com", Permission::kScreen, Decision::kAllow},
