@@ -17,6 +17,7 @@ from harness import E2ETestCase, REMOTE_PORT, Service, wait_for, xdotool
 
 
 PROMPT_TITLE = "Permission request"
+WHITE = (255, 255, 255)
 PROFILE = os.path.join(".local", "share", "com.build-test-kelo.app")
 
 
@@ -403,6 +404,7 @@ class EngineDialogTest(WebPlatformTestCase):
 
     def test_alert_confirm_and_prompt_are_answered_from_the_keyboard(self):
         self.start()
+        wait_for(lambda: self.pixel(20, 20) == WHITE, what="the page to be drawn")
         for name, keys, expected in [
             ("alert", ["Return"], "closed"),
             ("confirmYes", ["Return"], True),
@@ -412,8 +414,11 @@ class EngineDialogTest(WebPlatformTestCase):
             with self.subTest(name):
                 self.begin(name)
                 self.assertIn("opening", self.service.next_report())
+                # The engine's dialog dims the page while it is up.
+                wait_for(lambda: self.pixel(20, 20) != WHITE, what="the dialog")
                 self.keys(*keys)
                 self.assertEqual(self.result(name), {"value": expected})
+                wait_for(lambda: self.pixel(20, 20) == WHITE, what="the dialog to go")
 
     def test_print_file_pickers_and_full_screen(self):
         self.start()
@@ -452,6 +457,31 @@ class EngineDialogTest(WebPlatformTestCase):
                 report = self.choose_with_return()
                 self.assertEqual(report, {"check": name, "value": expected})
 
+    def pixel(self, x, y):
+        """The window's pixel at (x, y) as (red, green, blue)."""
+        from Xlib import X as XC
+        geometry = self.xd.geometry(self.window)
+        data = self.xd.root.get_image(geometry["x"] + x, geometry["y"] + y, 1, 1, XC.ZPixmap,
+                                      0xFFFFFFFF).data
+        return (data[2], data[1], data[0])
+
+    def test_beforeunload_asks_before_the_page_is_left(self):
+        self.start()
+        wait_for(lambda: self.pixel(20, 20) == WHITE, what="the page to be drawn")
+        left = lambda: [r for r in self.service.requests if r[1] == "/pages/blank.html?left"]
+        # Escape stays: the dialog goes, and the same page takes the next check.
+        self.begin("beforeunload")
+        self.assertEqual(self.result("beforeunload"), {"value": "navigating"})
+        wait_for(lambda: self.pixel(20, 20) != WHITE, what="the dialog")
+        self.keys("Escape")
+        wait_for(lambda: self.pixel(20, 20) == WHITE, what="the dialog to go")
+        # Return leaves.
+        self.begin("beforeunload")
+        self.assertEqual(left(), [])
+        self.assertEqual(self.result("beforeunload"), {"value": "navigating"})
+        wait_for(lambda: self.pixel(20, 20) != WHITE, what="the dialog")
+        self.keys("Return")
+        wait_for(left, what="the page to be left")
 
 if __name__ == "__main__":
     unittest.main()
