@@ -388,12 +388,16 @@ class EngineDialogTest(WebPlatformTestCase):
         self.assertEqual(report.pop("check"), name, report)
         return report
 
-    def choose_with_return(self):
-        """Presses Return in the file chooser until the page reports what was chosen."""
-        for _ in range(20):
+    def choose(self, path):
+        """Types `path` into the file chooser's location field (Ctrl+L opens it, Ctrl+A selects
+        what is there) and takes it with Return, again until the page reports a choice: the
+        chooser may still be setting itself up when the first keys arrive."""
+        for _ in range(10):
+            self.keys("ctrl+l", "ctrl+a")
+            xdotool(self.display, "type", "--delay", "20", path)
             self.keys("Return")
             try:
-                return self.service.next_report(timeout=1)
+                return self.service.next_report(timeout=2)
             except AssertionError:
                 continue
         self.fail("the file chooser took nothing")
@@ -450,11 +454,7 @@ class EngineDialogTest(WebPlatformTestCase):
                                             if t.startswith("Select")], what="the file chooser")[0]
                 geometry = self.xd.geometry(chooser)
                 xdotool(self.display, "mousemove", str(geometry["x"] + 50), str(geometry["y"] + 50))
-                # Ctrl+L opens the chooser's location field; Return takes what it shows once it
-                # has caught up with the typing.
-                self.keys("ctrl+l")
-                xdotool(self.display, "type", "--delay", "20", path)
-                report = self.choose_with_return()
+                report = self.choose(path)
                 self.assertEqual(report, {"check": name, "value": expected})
 
     def pixel(self, x, y):
@@ -482,6 +482,7 @@ class EngineDialogTest(WebPlatformTestCase):
         wait_for(lambda: self.pixel(20, 20) != WHITE, what="the dialog")
         self.keys("Return")
         wait_for(left, what="the page to be left")
+
 
 if __name__ == "__main__":
     unittest.main()
