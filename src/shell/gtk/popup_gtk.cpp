@@ -64,6 +64,8 @@ void on_close(WebKitWebView*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* popup = static_cast<Popup*>(data);
+  // The view may outlive its window for a moment; it must not call back into a freed record.
+  g_signal_handlers_disconnect_by_data(popup->view, popup);
   --popup->family->open;
   delete popup;
 }
