@@ -345,6 +345,21 @@ class DownloadTest(WebPlatformTestCase):
         with open(os.path.join(self.home, "New downloads", "first.txt"), "rb") as f:
             self.assertEqual(f.read(), b"first")
 
+    def test_cancel_in_the_downloads_window_leaves_nothing(self):
+        self.serve_file("big.iso", b"y" * 300000)
+        self.start()
+        pid = self.program.proc.pid
+        downloads = wait_for(lambda: [w for t, w in process_windows(self.xd, pid).items()
+                                      if t.startswith("Downloading big.iso")], what="the download")[0]
+        # The user brings the window up (there is no window manager to do it on a click) and
+        # presses its Cancel button with Alt+C.
+        from Xlib import X as XC
+        downloads.set_input_focus(XC.RevertToParent, XC.CurrentTime)
+        self.xd.d.sync()
+        xdotool(self.display, "key", "alt+c")
+        self.downloads_title("Download cancelled: big.iso")
+        self.assertEqual([n for n in os.listdir(self.home) if n.startswith("big")], [])
+
     def test_a_failed_download_leaves_nothing_and_without_a_download_folder_home_is_used(self):
         self.serve_file("broken.bin", b"x" * 200000, complete=False)
         self.start()

@@ -141,9 +141,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   item.progress = gtk_progress_bar_new();
   gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(item.progress), TRUE);
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(item.progress), "Starting");
-  item.cancel = gtk_button_new_with_label("Cancel");
-  item.open = gtk_button_new_with_label("Open");
-  item.show = gtk_button_new_with_label("Show in folder");
+  item.cancel = gtk_button_new_with_mnemonic("_Cancel");
+  item.open = gtk_button_new_with_mnemonic("_Open");
+  item.show = gtk_button_new_with_mnemonic("_Show in folder");
   gtk_widget_set_sensitive(item.open, FALSE);
   gtk_widget_set_sensitive(item.show, FALSE);
   gtk_box_pack_start(GTK_BOX(item.row), label, TRUE, TRUE, 0);
