@@ -5,6 +5,7 @@
 #include "shell/gtk/backend_gtk.h"
 #include "shell/gtk/drop_gtk.h"
 #include "shell/gtk/scheme_gtk.h"
+#include "shell/gtk/web_platform_gtk.h"
 
 namespace quillora::shell::gtk {
 namespace {
@@ -90,6 +91,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, Wi
   gtk_container_add(GTK_CONTAINER(window_), column_);
   g_signal_connect(webview_, "load-changed", G_CALLBACK(on_load_changed), this);
   page_ = std::make_shared<GtkPage>(label_, webview_);
+  attach_web_platform(webview_, plan.profile_folder);
   if (ws.accepts_file_drops) drops_ = install_drop_handling(*this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
@@ -144,6 +146,7 @@ void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResu
                                  gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   if (self->webview_ == nullptr || !self->events_.message) return;
+  if (message_may_come_from_popup(self->webview_)) return;  // pop-ups get no bridge
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   // Only strings travel this channel; anything else is not a bridge message.
   if (!jsc_value_is_string(value)) return;
