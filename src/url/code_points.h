@@ -6,6 +6,8 @@
 // falls in no class.
 #pragma once
 
+#include "common/ascii.h"  // ascii_lower
+
 namespace quillora::url {
 
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -15,10 +17,6 @@ constexpr bool is_ascii_alpha(int c) { return is_ascii_upper_alpha(c) || is_asci
 constexpr bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 constexpr bool is_ascii_hex_digit(int c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-constexpr char ascii_lower(char c) {
-  return is_ascii_upper_alpha(static_cast<unsigned char>(c)) ? static_cast<char>(c + ('a' - 'A'))
-                                                             : c;
 }
 // Value of an ASCII hex digit; the caller has checked is_ascii_hex_digit.
 constexpr int hex_digit_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }

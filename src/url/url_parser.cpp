@@ -51,14 +51,6 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 // The path buffer is already percent-encoded, so "%2e" counts as a dot.
 bool is_single_dot_segment(std::string_view segment) {
   return segment == "." || equals_ignoring_ascii_case(segment, "%2e");

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "bridge/ascii.h"
+#include "common/ascii.h"
 
 namespace quillora::bridge::testing {
 namespace {
