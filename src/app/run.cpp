@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/command_table.h"
+#include "app/command_table.h"
 #include "common/fatal.h"
 #include "open/external_open.h"
 #include "platform/process.h"
@@ -46,7 +46,7 @@ std::optional<settings::AppSettings> build_settings_on_thread() {
 void run() {
   auto record = shell::StartupRecord::with_defaults();
   record.register_feature(open::make_external_open_feature());
-  record.set_command_handler(bridge::CommandTable::application().handler());
+  record.set_command_handler(CommandTable::application().handler());
 
   auto settings = build_settings_on_thread();
   if (!settings) {
