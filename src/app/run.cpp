@@ -11,7 +11,7 @@
 #include "platform/thread.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
-#include "window/window.h"
+#include "window_plan/window_plan.h"
 
 namespace quillora::app {
 namespace {
@@ -54,7 +54,7 @@ void run() {
                                " `Context` panicked during creation");
     platform::exit_process(101);
   }
-  shell::run_shell(std::move(record), std::move(*settings), window::create_window);
+  shell::run_shell(std::move(record), std::move(*settings), window_plan::create_window);
 }
 
 }  // namespace quillora::app
