@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "bridge/command_table.h"
+#include "app/command_table.h"
 #include "bridge/family_registry.h"
 #include "policy/access_policy.h"
 #include "url/utf8.h"
@@ -18,7 +18,7 @@ PageBridge& fuzz_bridge() {
                                                         url::Url::parse("http://127.0.0.1:1420/")))
                             .release();
   static auto* families = new FamilyRegistry;
-  static auto* handler = new CommandHandler(CommandTable::application().handler());
+  static auto* handler = new CommandHandler(app::CommandTable::application().handler());
   static PageBridge* bridge = [] {
     BridgeConfig config;
     config.invoke_key = std::string(kKey);

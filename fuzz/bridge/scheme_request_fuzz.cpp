@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "bridge/ascii.h"
+#include "common/ascii.h"
 #include "fuzz_bridge.h"
 
 namespace quillora::bridge::fuzzing {

@@ -9,7 +9,7 @@
 #include "open/external_open_rule.h"
 #include "open/open_program.h"
 #include "open/unicode_text.h"
-#include "open/windows_quoting.h"
+#include "platform/windows_quoting.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (quillora::open::to_lower_full(lower) != lower) std::abort();
 
   // Quoting only adds characters around and before the argument's own.
-  const std::string quoted = quillora::open::quote_windows_argument(text);
+  const std::string quoted = quillora::platform::quote_windows_argument(text);
   if (quoted.size() < size + 2 || quoted.front() != '"' || quoted.back() != '"') std::abort();
   return 0;
 }

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "bridge/command_table.h"
+#include "app/command_table.h"
 #include "common/fatal.h"
 #include "open/external_open.h"
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "settings/app_settings.h"
 #include "shell/shell.h"
-#include "window/window.h"
+#include "window_plan/window_plan.h"
 
 namespace quillora::app {
 namespace {
@@ -46,7 +46,7 @@ std::optional<settings::AppSettings> build_settings_on_thread() {
 void run() {
   auto record = shell::StartupRecord::with_defaults();
   record.register_feature(open::make_external_open_feature());
-  record.set_command_handler(bridge::CommandTable::application().handler());
+  record.set_command_handler(CommandTable::application().handler());
 
   auto settings = build_settings_on_thread();
   if (!settings) {
@@ -54,7 +54,7 @@ void run() {
                                " `Context` panicked during creation");
     platform::exit_process(101);
   }
-  shell::run_shell(std::move(record), std::move(*settings), window::create_window);
+  shell::run_shell(std::move(record), std::move(*settings), window_plan::create_window);
 }
 
 }  // namespace quillora::app

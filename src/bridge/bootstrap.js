@@ -1,6 +1,7 @@
 // The page side of the bridge. The native side adds this script to every top-level document,
-// before the document's own scripts, with `config` filled in: the per-launch invocation key,
-// the wire names and the form of the bridge's scheme addresses.
+// before the document's own scripts, with `config` filled in (the per-launch invocation key,
+// the wire names and the form of the bridge's scheme addresses) and the name of the bridge's
+// global object written in for its mark.
 //
 // The key stays inside this closure. Page scripts run after this one and may replace any global
 // or prototype method, so everything that handles the key is taken now, before they run, and
@@ -8,7 +9,8 @@
 // setter, toJSON or replaced function ever sees it.
 (function (config) {
   'use strict';
-  if (window[config.global]) return;
+  var GLOBAL = '@BRIDGE_GLOBAL_OBJECT@';
+  if (window[GLOBAL]) return;
 
   var KEY = config.key;
   // The address of the document this copy of the script runs in, taken before any page script
@@ -217,5 +219,5 @@
   constant('postMessage', postMessage);
   constant('ipc', function (message) { postMessage(message); });
   constant('Channel', Channel);
-  defineProperty(window, config.global, { value: bridge, writable: false, configurable: false });
+  defineProperty(window, GLOBAL, { value: bridge, writable: false, configurable: false });
 })(/*QUILLORA_BRIDGE_CONFIG*/);

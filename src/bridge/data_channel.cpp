@@ -7,14 +7,18 @@
 namespace quillora::bridge {
 namespace {
 
+constexpr std::string_view kFetch = "fetch";
+
 class DataChannelFamily final : public CommandFamily {
  public:
   explicit DataChannelFamily(std::shared_ptr<DataChannel> channel) : channel_(std::move(channel)) {}
 
   std::string_view name() const override { return wire::kDataChannelFamily; }
 
+  std::vector<std::string_view> operations() const override { return {kFetch}; }
+
   bool handle(std::string_view operation, Invocation& invocation) override {
-    if (operation != "fetch") return false;
+    if (operation != kFetch) return false;
     const std::string* id_text = invocation.request.header(wire::kChannelIdHeader);
     if (id_text == nullptr) {
       invocation.responder->reply(BridgeReply::error("missing channel id header"));

@@ -40,6 +40,8 @@ class CommandFamily {
   virtual std::string_view name() const = 0;
   // Returns false, without answering, when the family has no such operation.
   virtual bool handle(std::string_view operation, Invocation& invocation) = 0;
+  // Every operation handle() answers, so that they can be held against the access policy.
+  virtual std::vector<std::string_view> operations() const = 0;
 };
 
 // The application's command handler: true when it recognised the command (it has then

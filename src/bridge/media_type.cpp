@@ -1,5 +1,7 @@
 #include "bridge/media_type.h"
 
+#include "common/ascii.h"
+
 namespace quillora::bridge {
 namespace {
 
@@ -45,14 +47,6 @@ std::string_view trim_leading_whitespace(std::string_view text) {
 std::string_view trim_trailing_whitespace(std::string_view text) {
   while (!text.empty() && is_http_whitespace(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string to_ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  }
-  return out;
 }
 
 }  // namespace

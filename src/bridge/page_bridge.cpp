@@ -11,6 +11,7 @@
 #include "bridge/page_script.h"
 #include "bridge/scheme_decoder.h"
 #include "bridge/scheme_response.h"
+#include "common/command_name.h"
 
 namespace quillora::bridge {
 
@@ -20,12 +21,10 @@ extern const std::string_view kBootstrapTemplate;
 namespace {
 
 constexpr std::string_view kConfigPlaceholder = "/*QUILLORA_BRIDGE_CONFIG*/";
-constexpr std::string_view kPluginPrefix = "plugin:";
 
 std::string make_bootstrap(const BridgeConfig& config) {
   nlohmann::json settings = {
       {"key", config.invoke_key},
-      {"global", wire::kGlobalObject},
       {"scheme", wire::kScheme},
       {"localhostHost", config.scheme_form == SchemeForm::kLocalhostHost},
       {"callbackHeader", wire::kCallbackHeader},
@@ -36,29 +35,12 @@ std::string make_bootstrap(const BridgeConfig& config) {
       {"bytesMember", wire::kBytesMember},
       {"documentMember", wire::kDocumentMember},
   };
-  std::string script(kBootstrapTemplate);
+  std::string script = with_bridge_global(kBootstrapTemplate, "bootstrap.js");
   const auto at = script.find(kConfigPlaceholder);
   if (at != std::string::npos) {
     script.replace(at, kConfigPlaceholder.size(), script_safe(to_json_text(settings)));
   }
   return config.message_channel_script + "\n" + script;
-}
-
-// "plugin:<family>|<operation>|..." split into family and operation; further pieces are
-// ignored and a missing "|" gives the empty operation.
-struct PluginName {
-  std::string_view family;
-  std::string_view operation;
-};
-
-std::optional<PluginName> split_plugin_name(std::string_view command) {
-  if (!command.starts_with(kPluginPrefix)) return std::nullopt;
-  std::string_view rest = command.substr(kPluginPrefix.size());
-  const auto bar = rest.find('|');
-  if (bar == std::string_view::npos) return PluginName{rest, {}};
-  std::string_view operation = rest.substr(bar + 1);
-  operation = operation.substr(0, operation.find('|'));
-  return PluginName{rest.substr(0, bar), operation};
 }
 
 constexpr std::string_view kDocumentNotShown =
@@ -234,7 +216,7 @@ void PageBridge::dispatch(std::shared_ptr<PageConnection> page, BridgeRequest re
       .page = std::move(page),
   };
 
-  if (auto plugin = split_plugin_name(command)) {
+  if (auto plugin = parse_family_command(command)) {
     CommandFamily* family = config_.families->find(plugin->family);
     if (family == nullptr) {
       responder->reply(BridgeReply::error("plugin " + std::string(plugin->family) + " not found"));

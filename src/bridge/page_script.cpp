@@ -4,6 +4,7 @@
 
 #include "bridge/json_text.h"
 #include "bridge/page_bridge.h"
+#include "common/fatal.h"
 
 namespace quillora::bridge {
 namespace {
@@ -41,6 +42,17 @@ std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes) {
   }
   array += "]).buffer";
   return call_page_function(id, array);
+}
+
+std::string with_bridge_global(std::string_view script, std::string_view file) {
+  constexpr std::string_view kMark = "@BRIDGE_GLOBAL_OBJECT@";
+  std::string filled(script);
+  std::size_t at = filled.find(kMark);
+  if (at == std::string::npos) throw FatalError(std::string(file) + " lost its global object mark");
+  for (; at != std::string::npos; at = filled.find(kMark, at + wire::kGlobalObject.size())) {
+    filled.replace(at, kMark.size(), wire::kGlobalObject);
+  }
+  return filled;
 }
 
 std::string data_channel_script(std::uint32_t callback, std::uint64_t data_id) {

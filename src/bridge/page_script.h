@@ -29,6 +29,12 @@ std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes);
 // window["_<callback>"]; a failed fetch goes to the console.
 std::string data_channel_script(std::uint32_t callback, std::uint64_t data_id);
 
+// Page scripts kept in .js files name the bridge's global object through the mark
+// "@BRIDGE_GLOBAL_OBJECT@" (as window["@BRIDGE_GLOBAL_OBJECT@"]), so that the name has one home,
+// wire::kGlobalObject. Returns `script` with the name written in for every mark. A script
+// without the mark was changed wrongly: FatalError "<file> lost its global object mark".
+std::string with_bridge_global(std::string_view script, std::string_view file);
+
 // "console.error(<message as a JSON string>)".
 std::string console_error_script(std::string_view message);
 

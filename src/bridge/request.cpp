@@ -2,15 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/ascii.h"
 #include "bridge/json_text.h"
+#include "common/ascii.h"
+#include "common/command_name.h"
 
 namespace quillora::bridge {
-namespace {
-
-constexpr std::string_view kFamilyPrefix = "plugin:";
-
-}  // namespace
 
 std::string request_too_large_text() {
   return "request larger than " + std::to_string(kMaxRequestBytes) + " bytes";
@@ -33,13 +29,8 @@ BridgeBody::BridgeBody()
     : json_(std::make_shared<const nlohmann::json>(nlohmann::json::object())) {}
 
 std::string BridgeRequest::command_name() const {
-  std::string_view name = command;
-  if (!name.starts_with(kFamilyPrefix)) return command;
-  name.remove_prefix(kFamilyPrefix.size());
-  const auto bar = name.find('|');
-  if (bar == std::string_view::npos) return {};
-  name.remove_prefix(bar + 1);
-  return std::string(name.substr(0, name.find('|')));
+  if (auto family = parse_family_command(command)) return std::string(family->operation);
+  return command;
 }
 
 const std::string* BridgeRequest::header(std::string_view name) const {

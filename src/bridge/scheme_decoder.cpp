@@ -3,11 +3,11 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "bridge/ascii.h"
 #include "bridge/invoke_key.h"
 #include "bridge/json_text.h"
 #include "bridge/media_type.h"
 #include "bridge/scheme_response.h"
+#include "common/ascii.h"
 #include "url/percent_encoding.h"
 #include "url/utf8.h"
 

@@ -21,6 +21,8 @@ class ShellFamily final : public bridge::CommandFamily {
 
   std::string_view name() const override { return kFeatureName; }
 
+  std::vector<std::string_view> operations() const override { return {kOpenOperation}; }
+
   bool handle(std::string_view operation, bridge::Invocation& invocation) override {
     if (operation != kOpenOperation) return false;
     // Handing a target to the system can block (a program starting, a slow desktop

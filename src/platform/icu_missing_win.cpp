@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -30,8 +31,9 @@ namespace {
   const auto code = static_cast<std::uint32_t>(info->dwLastError);
   quillora::platform::write_fatal_report(
       quillora::platform::current_thread_name(), quillora::SourceLocation::current(),
-      what + " (ICU of Windows 10 version 1903 or later): " +
-          quillora::platform::system_error_text(code) + " (os error " + std::to_string(code) + ")");
+      quillora::platform::with_os_error(what + " (ICU of Windows 10 version 1903 or later): " +
+                                            quillora::platform::system_error_text(code),
+                                        code));
   quillora::platform::exit_process(101);
 }
 

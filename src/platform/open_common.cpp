@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/open.h"
+#include "platform/os_error.h"
 
 namespace quillora::platform {
 
@@ -9,7 +10,7 @@ std::string shell_io_error(std::string message, long code) {
                               message.back() == '\r' || message.back() == '\n')) {
     message.pop_back();
   }
-  return "Scoped shell IO error: " + message + " (os error " + std::to_string(code) + ")";
+  return with_os_error("Scoped shell IO error: " + message, code);
 }
 
 }  // namespace quillora::platform

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "open/windows_quoting.h"
 #include "platform/open.h"
 #include "platform/text.h"
+#include "platform/windows_quoting.h"
 
 namespace quillora::platform {
 namespace {
@@ -163,7 +163,7 @@ Result<void> open_with_program(const std::string& program, const std::string& ta
                                          "would read the address with quoting rules of its own",
                                      ERROR_BAD_EXE_FORMAT));
   }
-  return shell_execute(to_utf8(*file), open::quote_windows_argument(target));
+  return shell_execute(to_utf8(*file), quote_windows_argument(target));
 }
 
 }  // namespace quillora::platform

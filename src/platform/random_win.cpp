@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/os_error.h"
 #include "platform/random.h"
 #include "platform/text.h"
 
@@ -54,8 +55,8 @@ bool fill_from_rtl(std::span<std::uint8_t> out) {
 Result<void> fill_random(std::span<std::uint8_t> out) {
   if (fill_from_bcrypt(out) || fill_from_rtl(out)) return {};
   DWORD code = GetLastError();
-  return make_error("no random bytes from the system: " + system_error_text(code) + " (os error " +
-                    std::to_string(code) + ")");
+  return make_error(
+      with_os_error("no random bytes from the system: " + system_error_text(code), code));
 }
 
 }  // namespace quillora::platform

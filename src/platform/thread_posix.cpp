@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os_error.h"
 #include "platform/thread.h"
 
 namespace quillora::platform {
-
 
 struct NamedThread::Impl {
   pthread_t handle{};
@@ -52,8 +52,7 @@ Result<NamedThread> start_thread(std::string name, std::size_t stack_reservation
   int rc = pthread_attr_setstacksize(&attr, stack_reservation);
   if (rc == 0) rc = pthread_create(&impl->handle, &attr, thread_entry, impl.get());
   pthread_attr_destroy(&attr);
-  if (rc != 0) return make_error(std::strerror(rc) + std::string(" (os error ") +
-                                 std::to_string(rc) + ")");
+  if (rc != 0) return make_error(with_os_error(std::strerror(rc), rc));
   return NamedThread(std::move(impl));
 }
 

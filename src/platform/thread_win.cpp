@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -98,7 +99,7 @@ Result<NamedThread> start_thread(std::string name, std::size_t stack_reservation
                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (impl->handle == nullptr) {
     DWORD code = GetLastError();
-    return make_error(system_error_text(code) + " (os error " + std::to_string(code) + ")");
+    return make_error(with_os_error(system_error_text(code), code));
   }
   return NamedThread(std::move(impl));
 }

@@ -4,13 +4,12 @@
 #include <array>
 #include <utility>
 
+#include "common/command_name.h"
 #include "common/fatal.h"
 #include "policy/allowed_operations.h"
 
 namespace quillora::policy {
 namespace {
-
-constexpr std::string_view kFamilyPrefix = "plugin:";
 
 std::vector<LabelPattern> compile_all(std::string_view key,
                                       std::span<const std::string_view> patterns) {
@@ -101,7 +100,7 @@ Decision AccessPolicy::decide(std::string_view command, std::string_view window_
     entries = lookup_unlocked(command, window_label, webview_label, origin);
     listed = app_commands_listed_;
   }
-  const bool family_request = command.starts_with(kFamilyPrefix);
+  const bool family_request = is_family_command(command);
   const bool enforced = (family_request || listed) && enforcement == Enforcement::kNormal;
   if (enforced && !entries)
     return Decision{Decision::Kind::kRefused, std::nullopt, refusal_text(command)};

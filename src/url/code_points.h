@@ -6,6 +6,8 @@
 // falls in no class.
 #pragma once
 
+#include "common/ascii.h"  // ascii_lower
+
 namespace quillora::url {
 
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -16,10 +18,6 @@ constexpr bool is_ascii_alphanumeric(int c) { return is_ascii_alpha(c) || is_asc
 constexpr bool is_ascii_hex_digit(int c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-constexpr char ascii_lower(char c) {
-  return is_ascii_upper_alpha(static_cast<unsigned char>(c)) ? static_cast<char>(c + ('a' - 'A'))
-                                                             : c;
-}
 // Value of an ASCII hex digit; the caller has checked is_ascii_hex_digit.
 constexpr int hex_digit_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
@@ -27,6 +25,7 @@ constexpr bool is_c0_control(int c) { return c >= 0 && c <= 0x1F; }
 constexpr bool is_c0_control_or_space(int c) { return c >= 0 && c <= 0x20; }
 constexpr bool is_ascii_tab_or_newline(int c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+// URL Standard 3.1 Host representation: a forbidden host code point.
 // Code points that may never appear in a host, opaque or not.
 constexpr bool is_forbidden_host_code_point(int c) {
   switch (c) {
@@ -53,6 +52,7 @@ constexpr bool is_forbidden_host_code_point(int c) {
   }
 }
 
+// URL Standard 3.1 Host representation: a forbidden domain code point.
 // A domain (the host of a special address) is stricter still: no controls, no "%".
 constexpr bool is_forbidden_domain_code_point(int c) {
   return is_forbidden_host_code_point(c) || is_c0_control(c) || c == '%' || c == 0x7F;

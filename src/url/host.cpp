@@ -8,6 +8,7 @@
 
 namespace quillora::url {
 
+// URL Standard 3.5 Host parsing: the host parser.
 std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
     if (input.back() != ']' || input.size() < 2) return std::nullopt;
@@ -32,6 +33,7 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
   return ascii_domain;
 }
 
+// URL Standard 3.5 Host parsing: the opaque-host parser.
 std::optional<std::string> parse_opaque_host(std::string_view input) {
   for (char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return std::nullopt;

@@ -118,6 +118,7 @@ bool each_label_passes_bidi_rule(const UIDNA& idna, std::string_view ascii_domai
 
 }  // namespace
 
+// URL Standard 3.3 IDNA: domain to ASCII.
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   std::string result;
   if (!be_strict && is_plain_ascii_domain(domain)) {

@@ -28,6 +28,7 @@ std::optional<std::size_t> split_on_dots(std::string_view input,
 
 }  // namespace
 
+// URL Standard 3.5 Host parsing: the IPv4 number parser.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return std::nullopt;
   unsigned radix = 10;
@@ -55,6 +56,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
+// URL Standard 3.5 Host parsing: the ends-in-a-number checker.
 bool ends_in_a_number(std::string_view input) {
   // The last label, ignoring one trailing dot.
   if (!input.empty() && input.back() == '.') {
@@ -71,6 +73,7 @@ bool ends_in_a_number(std::string_view input) {
   return parse_ipv4_number(last).has_value();
 }
 
+// URL Standard 3.5 Host parsing: the IPv4 parser.
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   // One extra slot so that "1.2.3.4." (five items, the last empty) still splits.
   std::array<std::string_view, 5> parts;
@@ -97,6 +100,7 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   return static_cast<std::uint32_t>(address);
 }
 
+// URL Standard 3.6 Host serializing: the IPv4 serializer.
 std::string serialize_ipv4(std::uint32_t address) {
   std::string out;
   out.reserve(15);

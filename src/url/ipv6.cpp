@@ -6,6 +6,7 @@
 
 namespace quillora::url {
 
+// URL Standard 3.5 Host parsing: the IPv6 parser.
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   Ipv6Address address{};
   std::size_t piece_index = 0;
@@ -103,6 +104,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   return address;
 }
 
+// URL Standard 3.6 Host serializing: the IPv6 serializer.
 std::string serialize_ipv6(const Ipv6Address& address) {
   // The first longest run of zero pieces, if it is longer than one piece.
   std::optional<std::size_t> compress;

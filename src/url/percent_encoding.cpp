@@ -58,6 +58,7 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
   return (kEncodeTable[byte] >> static_cast<int>(set)) & 1u;
 }
 
+// URL Standard 1.3 Percent-encoded bytes: percent-encode after encoding (UTF-8).
 std::string percent_encode(std::string_view input, EncodeSet set) {
   std::string out;
   out.reserve(input.size());
@@ -65,6 +66,7 @@ std::string percent_encode(std::string_view input, EncodeSet set) {
   return out;
 }
 
+// URL Standard 1.3 Percent-encoded bytes: percent-decode.
 std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());

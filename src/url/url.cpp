@@ -13,6 +13,7 @@ struct SpecialScheme {
   std::optional<std::uint16_t> port;
 };
 
+// URL Standard 4.2 URL miscellaneous: the special schemes and their default ports.
 constexpr std::array<SpecialScheme, 6> kSpecialSchemes = {{
     {"ftp", 21},
     {"file", std::nullopt},
@@ -50,6 +51,7 @@ std::optional<Url> Url::parse(std::string_view input, std::string_view base) {
 
 bool Url::is_special() const { return is_special_scheme(scheme_); }
 
+// URL Standard 4.5 URL serializing: the URL serializer.
 std::string Url::href() const {
   std::string out;
   out.reserve(scheme_.size() + username_.size() + password_.size() + (host_ ? host_->size() : 0) +
@@ -88,6 +90,7 @@ std::string Url::href() const {
   return out;
 }
 
+// URL Standard 4.7 Origin: a URL's origin, serialized (HTML's serialization of an origin).
 std::string Url::origin() const {
   if (scheme_ == "blob") {
     // A blob address carries the address of its creator in its path; only a web creator

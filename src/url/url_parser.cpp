@@ -35,15 +35,18 @@ std::string_view prepare_input(std::string_view raw, std::string& storage) {
   return storage;
 }
 
+// URL Standard: a Windows drive letter.
 // "C:" or "C|".
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
+// URL Standard: a normalized Windows drive letter.
 bool is_normalized_windows_drive_letter(std::string_view s) {
   return is_windows_drive_letter(s) && s[1] == ':';
 }
 
+// URL Standard: starts with a Windows drive letter.
 // A drive letter followed by the end or by "/", "\", "?" or "#".
 bool starts_with_windows_drive_letter(std::string_view s) {
   if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
@@ -51,19 +54,13 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
+// URL Standard: a single-dot URL path segment.
 // The path buffer is already percent-encoded, so "%2e" counts as a dot.
 bool is_single_dot_segment(std::string_view segment) {
   return segment == "." || equals_ignoring_ascii_case(segment, "%2e");
 }
 
+// URL Standard: a double-dot URL path segment.
 bool is_double_dot_segment(std::string_view segment) {
   return segment == ".." || equals_ignoring_ascii_case(segment, ".%2e") ||
          equals_ignoring_ascii_case(segment, "%2e.") ||
@@ -79,6 +76,7 @@ std::string_view first_path_segment(std::string_view path) {
 
 }  // namespace
 
+// URL Standard 4.4 URL parsing: the basic URL parser, without a state override.
 std::optional<Url> UrlParser::parse(std::string_view input, const Url* base) {
   std::string storage;
   UrlParser parser(prepare_input(input, storage), base);
@@ -174,6 +172,7 @@ void UrlParser::append_path_segment(std::string_view segment) {
   url_.path_ += segment;
 }
 
+// URL Standard: shorten a URL's path.
 // Drops the last segment, for "..". A file address never climbs above its drive letter.
 void UrlParser::shorten_path() {
   std::string& path = url_.path_;
@@ -184,6 +183,7 @@ void UrlParser::shorten_path() {
   if (last_slash != std::string::npos) path.resize(last_slash);
 }
 
+// URL Standard 4.4 URL parsing: scheme start state.
 bool UrlParser::scheme_start_state(int c) {
   if (is_ascii_alpha(c)) {
     buffer_ += ascii_lower(static_cast<char>(c));
@@ -195,6 +195,7 @@ bool UrlParser::scheme_start_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: scheme state.
 bool UrlParser::scheme_state(int c) {
   if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
     buffer_ += ascii_lower(static_cast<char>(c));
@@ -228,6 +229,7 @@ bool UrlParser::scheme_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: no scheme state.
 bool UrlParser::no_scheme_state(int c) {
   if (!base_ || (base_->opaque_path_ && c != '#')) return false;
   if (base_->opaque_path_) {
@@ -248,6 +250,7 @@ bool UrlParser::no_scheme_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: special relative or authority state.
 bool UrlParser::special_relative_or_authority_state(int c) {
   if (c == '/' && remaining_starts_with("/")) {
     state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -259,6 +262,7 @@ bool UrlParser::special_relative_or_authority_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: path or authority state.
 bool UrlParser::path_or_authority_state(int c) {
   if (c == '/') {
     state_ = State::kAuthority;
@@ -269,6 +273,7 @@ bool UrlParser::path_or_authority_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: relative state.
 bool UrlParser::relative_state(int c) {
   set_scheme(base_->scheme_);
   if (c == '/' || (special_ && c == '\\')) {
@@ -294,6 +299,7 @@ bool UrlParser::relative_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: relative slash state.
 bool UrlParser::relative_slash_state(int c) {
   if (special_ && (c == '/' || c == '\\')) {
     state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -308,6 +314,7 @@ bool UrlParser::relative_slash_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: special authority slashes state.
 bool UrlParser::special_authority_slashes_state(int c) {
   if (c == '/' && remaining_starts_with("/")) {
     state_ = State::kSpecialAuthorityIgnoreSlashes;
@@ -319,6 +326,7 @@ bool UrlParser::special_authority_slashes_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: special authority ignore slashes state.
 bool UrlParser::special_authority_ignore_slashes_state(int c) {
   // Any number of slashes (or none) may follow a special scheme: "http:example.com" and
   // "http:////example.com" both name the host example.com.
@@ -329,6 +337,7 @@ bool UrlParser::special_authority_ignore_slashes_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: authority state.
 bool UrlParser::authority_state(int c) {
   if (c == '@') {
     // Only the last "@" ends the user info; earlier ones belong to it.
@@ -355,6 +364,7 @@ bool UrlParser::authority_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: host state.
 bool UrlParser::host_state(int c) {
   if (c == ':' && !inside_brackets_) {
     if (buffer_.empty()) return false;
@@ -380,6 +390,7 @@ bool UrlParser::host_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: port state.
 bool UrlParser::port_state(int c) {
   if (is_ascii_digit(c)) {
     buffer_ += static_cast<char>(c);
@@ -405,6 +416,7 @@ bool UrlParser::port_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: file state.
 bool UrlParser::file_state(int c) {
   set_scheme("file");
   url_.host_ = "";
@@ -438,6 +450,7 @@ bool UrlParser::file_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: file slash state.
 bool UrlParser::file_slash_state(int c) {
   if (c == '/' || c == '\\') {
     state_ = State::kFileHost;
@@ -455,6 +468,7 @@ bool UrlParser::file_slash_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: file host state.
 bool UrlParser::file_host_state(int c) {
   if (c != kEof && c != '/' && c != '\\' && c != '?' && c != '#') {
     buffer_ += static_cast<char>(c);
@@ -479,6 +493,7 @@ bool UrlParser::file_host_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: path start state.
 bool UrlParser::path_start_state(int c) {
   if (special_) {
     state_ = State::kPath;
@@ -496,6 +511,7 @@ bool UrlParser::path_start_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: path state.
 bool UrlParser::path_state(int c) {
   const bool slash = c == '/' || (special_ && c == '\\');
   if (c != kEof && !slash && c != '?' && c != '#') {
@@ -526,6 +542,7 @@ bool UrlParser::path_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: opaque path state.
 bool UrlParser::opaque_path_state(int c) {
   if (c == '?') {
     url_.query_ = "";
@@ -539,6 +556,7 @@ bool UrlParser::opaque_path_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: query state.
 bool UrlParser::query_state(int c) {
   // Always UTF-8, so each byte can be encoded as it comes instead of at the end of the query.
   if (c == '#') {
@@ -551,6 +569,7 @@ bool UrlParser::query_state(int c) {
   return true;
 }
 
+// URL Standard 4.4 URL parsing: fragment state.
 bool UrlParser::fragment_state(int c) {
   if (c != kEof) {
     append_percent_encoded(*url_.fragment_, static_cast<unsigned char>(c), EncodeSet::kFragment);

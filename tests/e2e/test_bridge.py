@@ -75,13 +75,14 @@ def slow_route(seconds, name="blank.html"):
 def bootstrap_route():
     """A route that serves the bridge's page script with a test configuration."""
     source = os.path.join(os.path.dirname(os.path.dirname(HERE)), "src", "bridge", "bootstrap.js")
-    config = {"key": "k", "global": "__TEST_BRIDGE__", "scheme": "ipc", "localhostHost": False,
+    config = {"key": "k", "scheme": "ipc", "localhostHost": False,
               "callbackHeader": "C", "errorHeader": "E", "keyHeader": "K", "replyHeader": "R",
               "keyMember": "k", "bytesMember": "b", "documentMember": "d"}
 
     def serve(handler, body=None):
         with open(source, encoding="utf-8") as f:
             script = f.read().replace("/*QUILLORA_BRIDGE_CONFIG*/", json.dumps(config))
+            script = script.replace("@BRIDGE_GLOBAL_OBJECT@", "__TEST_BRIDGE__")
         handler._send(200, script, "text/javascript")
     return serve
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "open/windows_quoting.h"
 #include "platform/text.h"
+#include "platform/windows_quoting.h"
 #include "wine_test_support.h"
 
 namespace quillora {
@@ -56,7 +56,7 @@ TEST(WindowsArgumentQuoting, SystemSplitterGivesBackEachTargetAsOneArgument) {
                                     "\t tab \t",
                                 });
   for (const auto& target : targets) {
-    const std::string quoted = open::quote_windows_argument(target);
+    const std::string quoted = platform::quote_windows_argument(target);
     ASSERT_EQ(split_command_line(quoted), std::vector<std::string>{target}) << quoted;
   }
 }

@@ -1,5 +1,6 @@
-// The page script of the shell's events (event_registry.js), embedded at build time. The shell
-// adds it to every top-level document right after the bridge bootstrap.
+// The page script of the shell's events (event_registry.js, embedded at build time, with the
+// name of the bridge's global object written in). The shell adds it to every top-level
+// document right after the bridge bootstrap.
 #pragma once
 
 #include <string_view>

@@ -1,17 +1,18 @@
 // The page side of the shell's events, added to every top-level document right after the
-// bridge. It gives pages a small API on the bridge object:
+// bridge. It gives pages a small API on the bridge's global object (`bridge` below):
 //
-//   const stop = await __QUILLORA_BRIDGE__.events.listen('saved', (e) => ..., { target: 'main' });
+//   const stop = await bridge.events.listen('saved', (e) => ..., { target: 'main' });
 //   stop();                                   // no more calls; the native listener goes too
-//   await __QUILLORA_BRIDGE__.events.once('saved', (e) => ...);
-//   await __QUILLORA_BRIDGE__.events.emit('saved', { file: 'a.txt' });
-//   await __QUILLORA_BRIDGE__.events.emitTo('main', 'saved', { file: 'a.txt' });
+//   await bridge.events.once('saved', (e) => ...);
+//   await bridge.events.emit('saved', { file: 'a.txt' });
+//   await bridge.events.emitTo('main', 'saved', { file: 'a.txt' });
 //
 // Each listener is a bridge callback that stays registered until it is removed; the native
 // side calls it with {event, id, payload}. Everything here is plain use of invoke.
 (function () {
   'use strict';
-  var bridge = window.__QUILLORA_BRIDGE__;
+  // Filled in by the native side from the bridge's own name for its global object.
+  var bridge = window['@BRIDGE_GLOBAL_OBJECT@'];
   if (!bridge || bridge.events) return;
 
   function listen(event, handler, options) {

@@ -5,14 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace quillora::shell::families {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Named keys: every spelling (lower case) with its canonical name.
 struct NamedKey {
@@ -50,12 +46,12 @@ constexpr std::string_view kPunctuation = "-=[]\\;',./`";
 std::optional<std::string> key_name(std::string_view token) {
   if (token.size() == 1) {
     unsigned char c = static_cast<unsigned char>(token[0]);
-    if (std::isalpha(c)) return std::string(1, static_cast<char>(std::toupper(c)));
+    if (is_ascii_letter(token[0])) return std::string(1, ascii_upper(token[0]));
     if (std::isdigit(c)) return std::string(token);
     if (kPunctuation.find(token[0]) != std::string_view::npos) return std::string(token);
     return std::nullopt;
   }
-  std::string spelled = lower(token);
+  std::string spelled = to_ascii_lower(token);
   for (const NamedKey& named : kNamedKeys) {
     if (named.spelling == spelled) return std::string(named.name);
   }
@@ -73,7 +69,7 @@ std::optional<std::string> key_name(std::string_view token) {
 
 // Sets the modifier `token` names in `accelerator`; false when it names none.
 bool apply_modifier(std::string_view token, Accelerator& accelerator) {
-  std::string spelled = lower(token);
+  std::string spelled = to_ascii_lower(token);
   if (spelled == "ctrl" || spelled == "control" || spelled == "cmdorctrl" ||
       spelled == "commandorcontrol") {
     accelerator.ctrl = true;

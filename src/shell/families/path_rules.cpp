@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace quillora::shell::families::paths {
 namespace {
 
@@ -20,10 +22,6 @@ bool is_separator(char c, PathStyle style, bool verbatim = false) {
 }
 
 char separator(PathStyle style) { return style == PathStyle::kPosix ? '/' : '\\'; }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Reads one component starting at `at` (up to the next separator) and moves past it.
 std::string_view take_component(std::string_view path, std::size_t& at, PathStyle style,

@@ -21,6 +21,12 @@ class TableFamily final : public bridge::CommandFamily {
 
   std::string_view name() const override { return name_; }
 
+  std::vector<std::string_view> operations() const override {
+    std::vector<std::string_view> names;
+    for (const auto& operation : operations_) names.push_back(operation.first);
+    return names;
+  }
+
   bool handle(std::string_view operation, bridge::Invocation& invocation) override {
     for (auto& [op_name, run] : operations_) {
       if (op_name == operation) {

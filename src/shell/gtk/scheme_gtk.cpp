@@ -12,8 +12,6 @@
 namespace quillora::shell::gtk {
 namespace {
 
-constexpr const char* kScheme = "ipc";
-
 class GtkSchemeRequest final : public bridge::SchemeRequest {
  public:
   explicit GtkSchemeRequest(WebKitURISchemeRequest* request) : request_(request) {}
@@ -161,10 +159,11 @@ void answer_evicted_request(WebKitURISchemeRequest* request) {
 }
 
 void register_bridge_scheme(WebKitWebContext* context, GtkBackend* backend) {
-  webkit_web_context_register_uri_scheme(context, kScheme, on_request, backend, nullptr);
+  const std::string scheme(bridge::wire::kScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, backend, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 }  // namespace quillora::shell::gtk

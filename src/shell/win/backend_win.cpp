@@ -7,6 +7,7 @@
 #include "common/source_location.h"
 
 #include "common/fatal.h"
+#include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "shell/win/dpi_win.h"
@@ -43,8 +44,8 @@ void become_per_monitor_dpi_aware() {
 Result<void> register_class(const WNDCLASSEXW& description) {
   if (RegisterClassExW(&description) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     DWORD code = GetLastError();
-    return make_error("cannot register the window class: " + platform::system_error_text(code) +
-                      " (os error " + std::to_string(code) + ")");
+    return make_error(platform::with_os_error(
+        "cannot register the window class: " + platform::system_error_text(code), code));
   }
   return {};
 }
@@ -101,9 +102,9 @@ Result<void> WinBackend::init() {
                                      instance, nullptr);
   if (task_window == nullptr) {
     DWORD code = GetLastError();
-    return make_error(
-        "cannot create the event loop's message window: " + platform::system_error_text(code) +
-        " (os error " + std::to_string(code) + ")");
+    return make_error(platform::with_os_error(
+        "cannot create the event loop's message window: " + platform::system_error_text(code),
+        code));
   }
   SetWindowLongPtrW(task_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   task_window_ = task_window;

@@ -8,6 +8,7 @@
 
 #include <cwchar>
 
+#include "platform/os_error.h"
 #include "shell/win/com.h"
 #include "shell/win/environment_options_win.h"
 
@@ -212,9 +213,9 @@ Result<void> create_environment(const RuntimeLocation& runtime,
   HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     DWORD code = GetLastError();
-    return make_error("cannot load " + platform::to_utf8(library) + ": " +
-                      platform::system_error_text(code) + " (os error " + std::to_string(code) +
-                      ")");
+    return make_error(platform::with_os_error(
+        "cannot load " + platform::to_utf8(library) + ": " + platform::system_error_text(code),
+        code));
   }
   auto create = reinterpret_cast<CreateEnvironmentInternal>(
       reinterpret_cast<void*>(GetProcAddress(module, kEntryPoint)));

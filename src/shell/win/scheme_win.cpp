@@ -7,20 +7,12 @@
 #include <string>
 
 #include "bridge/scheme_response.h"
+#include "common/ascii.h"
 #include "shell/win/com.h"
 #include "shell/win/webview_win.h"
 
 namespace quillora::shell::win {
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 class WinSchemeRequest final : public bridge::SchemeRequest {
  public:
@@ -62,7 +54,7 @@ class WinSchemeRequest final : public bridge::SchemeRequest {
 
   std::optional<std::string> header(std::string_view name) const override {
     for (const auto& [key, value] : headers_) {
-      if (same_name(key, name)) return value;
+      if (equals_ignoring_ascii_case(key, name)) return value;
     }
     return std::nullopt;
   }

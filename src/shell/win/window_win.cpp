@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/os_error.h"
 #include "platform/text.h"
 #include "shell/win/backend_win.h"
 #include "shell/win/dpi_win.h"
@@ -55,8 +56,8 @@ Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocati
                           nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (hwnd_ == nullptr) {
     DWORD code = GetLastError();
-    return make_error("cannot create the window: " + platform::system_error_text(code) +
-                      " (os error " + std::to_string(code) + ")");
+    return make_error(platform::with_os_error(
+        "cannot create the window: " + platform::system_error_text(code), code));
   }
   if (!closable_) EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   follow_system_theme(hwnd_);

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "bridge/ascii.h"
+#include "common/ascii.h"
 
 namespace quillora::bridge::testing {
 namespace {
@@ -30,6 +30,9 @@ constexpr std::array<policy::PolicyRow, 11> kRows = {{
 class TestFamily final : public CommandFamily {
  public:
   std::string_view name() const override { return "app"; }
+  std::vector<std::string_view> operations() const override {
+    return {"name", "object", "list", "bytes", "number", "fail", "echo_header", "later"};
+  }
 
   bool handle(std::string_view operation, Invocation& invocation) override {
     Responder& slot = invocation.responder;

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/command_table.h"
+#include "app/command_table.h"
 #include "bridge/family_registry.h"
 #include "bridge/page_bridge.h"
 #include "policy/access_policy.h"
@@ -83,7 +83,7 @@ struct TestBridge {
 
   std::unique_ptr<policy::AccessPolicy> policy;
   FamilyRegistry families;
-  CommandHandler handler = CommandTable::application().handler();
+  CommandHandler handler = app::CommandTable::application().handler();
   std::vector<std::function<void()>> posted;
   std::mutex posted_mutex;
   std::unique_ptr<PageBridge> bridge;

@@ -10,13 +10,13 @@
 
 #include "bridge/invocation.h"
 
-namespace quillora::bridge {
+namespace quillora::app {
 
 class CommandTable {
  public:
   struct Command {
     std::string_view name;
-    void (*run)(Invocation& invocation);
+    void (*run)(bridge::Invocation& invocation);
   };
 
   // The application's table.
@@ -26,11 +26,11 @@ class CommandTable {
 
   // Runs the command named exactly (byte for byte) like the request's; false, without answering,
   // when there is none.
-  bool dispatch(Invocation& invocation) const;
+  bool dispatch(bridge::Invocation& invocation) const;
 
   // A command handler for the start-up record that dispatches into this table, which must
   // outlive it.
-  CommandHandler handler() const;
+  bridge::CommandHandler handler() const;
 
  private:
   std::span<const Command> commands_;
@@ -39,4 +39,4 @@ class CommandTable {
 // The text `greet` answers: "Hello, <name>! You've been greeted from C++!".
 std::string greeting(std::string_view name);
 
-}  // namespace quillora::bridge
+}  // namespace quillora::app

@@ -1,6 +1,6 @@
-#include "window/window.h"
+#include "window_plan/window_plan.h"
 
-namespace quillora::window {
+namespace quillora::window_plan {
 
 Result<void> create_window(const settings::WindowSettings& window, shell::ShellContext& shell) {
   const settings::AppSettings& settings = shell.settings();
@@ -19,4 +19,4 @@ Result<void> create_window(const settings::WindowSettings& window, shell::ShellC
   return {};
 }
 
-}  // namespace quillora::window
+}  // namespace quillora::window_plan

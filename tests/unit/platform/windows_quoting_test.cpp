@@ -1,4 +1,4 @@
-#include "open/windows_quoting.h"
+#include "platform/windows_quoting.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillora::open {
+namespace quillora::platform {
 namespace {
 
 struct QuoteCase {
@@ -104,4 +104,4 @@ TEST(WindowsQuoting, SplitsBackToExactlyTheArgument) {
 }
 
 }  // namespace
-}  // namespace quillora::open
+}  // namespace quillora::platform

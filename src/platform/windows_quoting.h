@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-namespace quillora::open {
+namespace quillora::platform {
 
 // The argument in double quotation marks; each quotation mark inside is preceded by a
 // backslash, and every run of backslashes that stands before a quotation mark (an inner one
 // or the closing one) is doubled. Backslashes elsewhere stay as they are.
 std::string quote_windows_argument(std::string_view argument);
 
-}  // namespace quillora::open
+}  // namespace quillora::platform

@@ -1,7 +1,7 @@
 #include "platform/folders.h"
-#include "window/window.h"
+#include "window_plan/window_plan.h"
 
-namespace quillora::window {
+namespace quillora::window_plan {
 
 std::optional<std::string> profile_folder(const std::string& identifier) {
   auto base = platform::local_data_folder();
@@ -13,4 +13,4 @@ std::optional<std::string> profile_folder(const std::string& identifier) {
   return folder + identifier;
 }
 
-}  // namespace quillora::window
+}  // namespace quillora::window_plan

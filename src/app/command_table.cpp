@@ -1,21 +1,21 @@
-#include "bridge/command_table.h"
+#include "app/command_table.h"
 
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "bridge/args.h"
 
-namespace quillora::bridge {
+namespace quillora::app {
 namespace {
 
-void greet(Invocation& invocation) {
-  const Args args(invocation.request);
+void greet(bridge::Invocation& invocation) {
+  const bridge::Args args(invocation.request);
   auto name = args.string("name");
   if (!name) {
-    invocation.responder->reply(BridgeReply::error(name.error()));
+    invocation.responder->reply(bridge::BridgeReply::error(name.error()));
     return;
   }
-  invocation.responder->reply(BridgeReply::ok(nlohmann::json(greeting(*name))));
+  invocation.responder->reply(bridge::BridgeReply::ok(nlohmann::json(greeting(*name))));
 }
 
 constexpr std::array<CommandTable::Command, 1> kApplicationCommands{{
@@ -33,7 +33,7 @@ const CommandTable& CommandTable::application() {
   return table;
 }
 
-bool CommandTable::dispatch(Invocation& invocation) const {
+bool CommandTable::dispatch(bridge::Invocation& invocation) const {
   for (const Command& command : commands_) {
     if (command.name == invocation.request.command) {
       command.run(invocation);
@@ -43,8 +43,8 @@ bool CommandTable::dispatch(Invocation& invocation) const {
   return false;
 }
 
-CommandHandler CommandTable::handler() const {
-  return [this](Invocation& invocation) { return dispatch(invocation); };
+bridge::CommandHandler CommandTable::handler() const {
+  return [this](bridge::Invocation& invocation) { return dispatch(invocation); };
 }
 
-}  // namespace quillora::bridge
+}  // namespace quillora::app

@@ -1,6 +1,6 @@
-#include "window/window.h"
+#include "window_plan/window_plan.h"
 
-namespace quillora::window {
+namespace quillora::window_plan {
 
 std::string engine_launch_flags(const settings::WindowSettings& window) {
   if (window.engine_flags) return *window.engine_flags;
@@ -14,4 +14,4 @@ std::string engine_launch_flags(const settings::WindowSettings& window) {
   return flags;
 }
 
-}  // namespace quillora::window
+}  // namespace quillora::window_plan

@@ -1,4 +1,5 @@
-// The main window: what the shell builds from one WindowSettings entry.
+// Window settings into a window plan: what the shell builds from one WindowSettings entry (the
+// start address, profile folder and engine flags worked out here), then asks the shell to create.
 //
 // create_window runs on the main thread once the event loop is ready; the other functions are
 // pure and may run anywhere.
@@ -11,7 +12,7 @@
 #include "settings/app_settings.h"
 #include "shell/shell_context.h"
 
-namespace quillora::window {
+namespace quillora::window_plan {
 
 // Creates the window and its web view (title, size, icon, start address, profile folder,
 // engine flags). An error means the web view could not be made.
@@ -31,4 +32,4 @@ std::optional<std::string> profile_folder(const std::string& identifier);
 // else the defaults (features off, media autoplay allowed) plus the window's proxy.
 std::string engine_launch_flags(const settings::WindowSettings& window);
 
-}  // namespace quillora::window
+}  // namespace quillora::window_plan

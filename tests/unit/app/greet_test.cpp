@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/command_table.h"
-#include "fakes.h"
+#include "../bridge/fakes.h"
+#include "app/command_table.h"
 
 namespace quillora::bridge::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "open/windows_quoting.h"
+#include "platform/windows_quoting.h"
 
 #include <cstddef>
 
-namespace quillora::open {
+namespace quillora::platform {
 
 std::string quote_windows_argument(std::string_view argument) {
   std::string quoted;
@@ -29,4 +29,4 @@ std::string quote_windows_argument(std::string_view argument) {
   return quoted;
 }
 
-}  // namespace quillora::open
+}  // namespace quillora::platform

@@ -1,7 +1,7 @@
 #include "url/url.h"
-#include "window/window.h"
+#include "window_plan/window_plan.h"
 
-namespace quillora::window {
+namespace quillora::window_plan {
 
 Result<std::string> resolve_start_address(const std::string& content_path,
                                           const settings::AppSettings& settings) {
@@ -14,4 +14,4 @@ Result<std::string> resolve_start_address(const std::string& content_path,
   return resolved->href();
 }
 
-}  // namespace quillora::window
+}  // namespace quillora::window_plan
