@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/args.h"
+#include "bridge/json_text.h"
 #include "shell/families/families.h"
 #include "shell/families/menu_model.h"
 #include "shell/families/resource_table.h"
@@ -514,7 +515,7 @@ std::unique_ptr<bridge::CommandFamily> make_menu_family(ShellContext& context) {
   ShellHooks& hooks = context.hooks();
   hooks.menu_activated = [&context, previous = hooks.menu_activated](NativeWindow& window,
                                                                      const std::string& id) {
-    context.emit_event(kMenuEvent, json{{"id", id}}.dump(), window.label());
+    context.emit_event(kMenuEvent, bridge::to_json_text(json{{"id", id}}), window.label());
     if (previous) previous(window, id);
   };
   hooks.window_destroyed = [state, previous = hooks.window_destroyed](NativeWindow& window) {
