@@ -153,6 +153,36 @@ class MenusTest(E2ETestCase):
         self.assertIsNone(self.program.proc.poll())
 
 
+class HostileMenusTest(E2ETestCase):
+    """Menus built to freeze or crash the main thread are refused with clear errors, and the
+    shell keeps answering at once."""
+
+    root_page = "menus_hostile.html"
+
+    def test_shared_deep_and_huge_menus_are_refused(self):
+        program = self.launch()
+        report = self.service.next_report(timeout=120)
+        self.assertNotIn("failure", report, report)
+        already = {"err": "the submenu is already in a menu; remove it from there first"}
+        deep = {"err": "menus nest at most 16 levels deep"}
+        # Each submenu goes in once; the second time it is refused. Past 16 levels nothing
+        # goes in any more.
+        self.assertEqual(report["doubled"], [{"ok": None}, already] * 16 + [deep, deep] * 24)
+        self.assertEqual(report["twiceInOneCall"],
+                         {"err": "the menu item is already in a menu; remove it from there first"})
+        self.assertEqual(report["getOnDoubled"], {"ok": None})
+        self.assertEqual(report["deep"], {"level": 18, "answer": deep})
+        self.assertEqual(report["thousand"], {"ok": None})
+        self.assertEqual(report["oneMore"], {
+            "err": "a menu holds at most 1000 items, counting those of its submenus"})
+        self.assertEqual(report["countAfter"], 1000)
+        self.assertEqual(report["greet"], {"ok": "Hello, Ada! You've been greeted from C++!"})
+        # The main thread still handles the window: closing it ends the program normally.
+        x = self.x()
+        x.close_window(x.wait_window("Quillora", pid=program.proc.pid))
+        self.assertExitsWith(program, 0)
+
+
 @unittest.skipUnless(DRAG_SOURCE, "no drag source helper built")
 class FileDropTest(E2ETestCase):
     root_page = "events_drop.html"

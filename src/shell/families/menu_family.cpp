@@ -287,7 +287,7 @@ void op_add(MenuState& state, Invocation& invocation, Where where) {
   if (!menu) return fail(invocation, menu.error());
   auto items = items_arg(state, args);
   if (!items) return fail(invocation, items.error());
-  std::size_t index = where == Where::kStart ? 0 : (*menu)->items.size();
+  std::size_t index = where == Where::kStart ? 0 : (*menu)->items().size();
   if (where == Where::kIndex) {
     auto wanted = args.u64("index");
     if (!wanted) return fail(invocation, wanted.error());
@@ -334,7 +334,7 @@ void op_items(MenuState& state, Invocation& invocation) {
   auto menu = container_arg(state, args);
   if (!menu) return fail(invocation, menu.error());
   json list = json::array();
-  for (const auto& item : (*menu)->items)
+  for (const auto& item : (*menu)->items())
     list.push_back(state.describe(item, owner_of(invocation)));
   answer(invocation, list);
 }
