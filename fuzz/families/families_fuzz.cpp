@@ -299,7 +299,7 @@ std::uint64_t recent(const std::vector<std::uint64_t>& numbers, std::uint8_t bac
 }
 
 json value_from(Reader& in, const std::vector<std::uint64_t>& numbers) {
-  switch (in.byte() % 9) {
+  switch (in.byte() % 10) {
     case 0:
       return recent(numbers, in.byte());
     case 1: {
@@ -322,10 +322,14 @@ json value_from(Reader& in, const std::vector<std::uint64_t>& numbers) {
       const double b = static_cast<std::int8_t>(in.byte()) * 16.5;
       return json{{"x", a}, {"y", b}, {"width", a}, {"height", b}};
     }
-    default: {
+    case 8: {
       json list = json::array();
       for (int n = in.byte() % 17; n > 0; --n) list.push_back(in.byte());
       return list;
+    }
+    default: {  // one earlier id, several times over
+      const int n = in.byte() % 5;
+      return json::array_t(static_cast<std::size_t>(n), recent(numbers, in.byte()));
     }
   }
 }
