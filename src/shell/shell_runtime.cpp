@@ -32,7 +32,9 @@ void ShellRuntime::guarded(F&& body) noexcept {
     fatal_.emplace(error);
     backend_->exit(101);
   } catch (const std::exception& error) {
-    fatal_.emplace(std::string("unexpected failure in an event handler: ") + error.what());
+    // Made here, so that the report names this place rather than the standard library's
+    // construction helpers, which is where a FatalError built inside emplace() would point.
+    fatal_ = FatalError(std::string("unexpected failure in an event handler: ") + error.what());
     backend_->exit(101);
   }
 }

@@ -1,9 +1,13 @@
 """Events between the page and the shell, and native menus: a menu bar X can see and click,
 a context menu, and item activations arriving in the page as events."""
 
+import os
+import subprocess
 import unittest
 
 from harness import E2ETestCase, wait_for, xdotool
+
+DRAG_SOURCE = os.environ.get("QUILLORA_E2E_DRAG_SOURCE", "")
 
 NAME_RULE = "use one or more letters, digits, '-', '/', ':' or '_'"
 
@@ -147,6 +151,72 @@ class MenusTest(E2ETestCase):
         report = self.next_report_with("menuEvent")
         self.assertEqual(report["menuEvent"], {"id": "context-hello"})
         self.assertIsNone(self.program.proc.poll())
+
+
+class HostileMenusTest(E2ETestCase):
+    """Menus built to freeze or crash the main thread are refused with clear errors, and the
+    shell keeps answering at once."""
+
+    root_page = "menus_hostile.html"
+
+    def test_shared_deep_and_huge_menus_are_refused(self):
+        program = self.launch()
+        report = self.service.next_report(timeout=120)
+        self.assertNotIn("failure", report, report)
+        already = {"err": "the submenu is already in a menu; remove it from there first"}
+        deep = {"err": "menus nest at most 16 levels deep"}
+        # Each submenu goes in once; the second time it is refused. Past 16 levels nothing
+        # goes in any more.
+        self.assertEqual(report["doubled"], [{"ok": None}, already] * 16 + [deep, deep] * 24)
+        self.assertEqual(report["twiceInOneCall"],
+                         {"err": "the menu item is already in a menu; remove it from there first"})
+        self.assertEqual(report["getOnDoubled"], {"ok": None})
+        self.assertEqual(report["deep"], {"level": 18, "answer": deep})
+        self.assertEqual(report["thousand"], {"ok": None})
+        self.assertEqual(report["oneMore"], {
+            "err": "a menu holds at most 1000 items, counting those of its submenus"})
+        self.assertEqual(report["countAfter"], 1000)
+        self.assertEqual(report["greet"], {"ok": "Hello, Ada! You've been greeted from C++!"})
+        # The main thread still handles the window: closing it ends the program normally.
+        x = self.x()
+        x.close_window(x.wait_window("Quillora", pid=program.proc.pid))
+        self.assertExitsWith(program, 0)
+
+
+@unittest.skipUnless(DRAG_SOURCE, "no drag source helper built")
+class FileDropTest(E2ETestCase):
+    root_page = "events_drop.html"
+
+    def drop(self, name):
+        """Drags the file `name` (bytes: any file name the system allows) from the home folder
+        onto the window; returns the page's drag-enter and drag-drop events."""
+        program = self.launch()
+        self.assertEqual(self.service.next_report(), {"ready": True})
+        self.x().wait_window("Quillora", pid=program.proc.pid)
+        path = os.path.join(os.fsencode(self.home), name)
+        with open(path, "wb") as f:
+            f.write(b"dropped")
+        subprocess.run([os.fsencode(DRAG_SOURCE), path, b"400", b"300"], timeout=30,
+                       env=dict(os.environ, DISPLAY=self.display.name))
+        self.assertIsNone(program.proc.poll(), "the program ended:\n" + program.stderr())
+        events = {}
+        while set(events) != {"drag-enter", "drag-drop"}:
+            report = self.service.next_report()
+            events[report["event"]] = report["payload"]
+        return program, events
+
+    def test_a_file_name_that_is_not_utf8_reaches_the_page_with_replacement_characters(self):
+        program, events = self.drop(b"caf\xe9 \xff\xfe.txt")
+        shown = os.path.join(self.home, "caf\ufffd \ufffd\ufffd.txt")
+        self.assertEqual(events["drag-enter"]["paths"], [shown])
+        self.assertEqual(events["drag-drop"]["paths"], [shown])
+        self.assertIsNone(program.proc.poll(), program.stderr())
+
+    def test_a_utf8_file_name_reaches_the_page_as_it_is(self):
+        program, events = self.drop("caf\u00e9 \U0001F600.txt".encode("utf-8"))
+        self.assertEqual(events["drag-drop"]["paths"],
+                         [os.path.join(self.home, "caf\u00e9 \U0001F600.txt")])
+        self.assertIsNone(program.proc.poll())
 
 
 if __name__ == "__main__":

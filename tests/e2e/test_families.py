@@ -6,7 +6,7 @@ import select
 import threading
 import unittest
 
-from harness import E2ETestCase, wait_for
+from harness import E2ETestCase, REMOTE_PORT, Service, wait_for
 
 SCREEN = (1920, 1440)  # the harness's Xvfb screen
 
@@ -263,6 +263,29 @@ class MaximizeTest(E2ETestCase):
     def _size(x, window):
         g = window.get_geometry()
         return (g.width, g.height)
+
+
+class AssetHostTest(E2ETestCase):
+    """Any program on this machine can serve pages under the asset host's name: nothing in
+    the shell serves that host, so such a page is remote like any other site."""
+
+    def test_a_local_server_named_as_the_asset_host_gets_no_family_operation(self):
+        other = Service(port=REMOTE_PORT)
+        self.addCleanup(other.close)
+        address = "http://asset.localhost:%d/pages/families_asset_host.html" % REMOTE_PORT
+
+        def leave(handler, body=None):
+            handler._send(200, "<!doctype html><script>location.replace(%r)</script>" % address)
+        self.service.routes["/"] = leave
+        program = self.launch()
+        report = other.next_report()
+        self.assertEqual(report["origin"], "http://asset.localhost:%d" % REMOTE_PORT)
+        self.assertEqual(report["results"], {
+            "home": {"err": "Command plugin:path|resolve_directory not allowed by ACL"},
+            "app_name": {"err": "Command plugin:app|name not allowed by ACL"},
+            "greet": {"ok": "Hello, Ada! You've been greeted from C++!"},
+        })
+        self.assertIsNone(program.proc.poll())
 
 
 if __name__ == "__main__":

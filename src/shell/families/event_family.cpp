@@ -18,6 +18,7 @@
 #include "shell/families/families.h"
 #include "shell/families/table_family.h"
 #include "shell/shell_context.h"
+#include "url/utf8.h"
 
 namespace quillora::shell {
 namespace {
@@ -100,6 +101,14 @@ void emit(ShellContext& context, Invocation& invocation, bool targeted) {
   invocation.responder->reply(BridgeReply::ok(nullptr));
 }
 
+// File names as the page gets them: a name is whatever bytes the file system holds, and
+// those that are not UTF-8 show each bad sequence as U+FFFD, as a page's TextDecoder would.
+json path_texts(const std::vector<std::string>& paths) {
+  json texts = json::array();
+  for (const std::string& path : paths) texts.push_back(url::replace_invalid_utf8(path));
+  return texts;
+}
+
 // Files dragged from outside over a window, as events to that window's listeners:
 // "drag-enter" {paths, position}, "drag-over" {position}, "drag-drop" {paths, position} and
 // "drag-leave" (null); positions are physical pixels in the web view.
@@ -108,12 +117,17 @@ void emit_drag(ShellContext& context, NativeWindow& window, const DragEvent& dra
   switch (drag.kind) {
     case DragKind::kEnter:
       return context.emit_event(
-          "drag-enter", json{{"paths", drag.paths}, {"position", position}}.dump(), window.label());
+          "drag-enter",
+          bridge::to_json_text(json{{"paths", path_texts(drag.paths)}, {"position", position}}),
+          window.label());
     case DragKind::kOver:
-      return context.emit_event("drag-over", json{{"position", position}}.dump(), window.label());
+      return context.emit_event("drag-over", bridge::to_json_text(json{{"position", position}}),
+                                window.label());
     case DragKind::kDrop:
       return context.emit_event(
-          "drag-drop", json{{"paths", drag.paths}, {"position", position}}.dump(), window.label());
+          "drag-drop",
+          bridge::to_json_text(json{{"paths", path_texts(drag.paths)}, {"position", position}}),
+          window.label());
     case DragKind::kLeave:
       return context.emit_event("drag-leave", "null", window.label());
   }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/args.h"
+#include "bridge/json_text.h"
 #include "shell/families/families.h"
 #include "shell/families/menu_model.h"
 #include "shell/families/resource_table.h"
@@ -286,7 +287,7 @@ void op_add(MenuState& state, Invocation& invocation, Where where) {
   if (!menu) return fail(invocation, menu.error());
   auto items = items_arg(state, args);
   if (!items) return fail(invocation, items.error());
-  std::size_t index = where == Where::kStart ? 0 : (*menu)->items.size();
+  std::size_t index = where == Where::kStart ? 0 : (*menu)->items().size();
   if (where == Where::kIndex) {
     auto wanted = args.u64("index");
     if (!wanted) return fail(invocation, wanted.error());
@@ -333,7 +334,7 @@ void op_items(MenuState& state, Invocation& invocation) {
   auto menu = container_arg(state, args);
   if (!menu) return fail(invocation, menu.error());
   json list = json::array();
-  for (const auto& item : (*menu)->items)
+  for (const auto& item : (*menu)->items())
     list.push_back(state.describe(item, owner_of(invocation)));
   answer(invocation, list);
 }
@@ -514,7 +515,7 @@ std::unique_ptr<bridge::CommandFamily> make_menu_family(ShellContext& context) {
   ShellHooks& hooks = context.hooks();
   hooks.menu_activated = [&context, previous = hooks.menu_activated](NativeWindow& window,
                                                                      const std::string& id) {
-    context.emit_event(kMenuEvent, json{{"id", id}}.dump(), window.label());
+    context.emit_event(kMenuEvent, bridge::to_json_text(json{{"id", id}}), window.label());
     if (previous) previous(window, id);
   };
   hooks.window_destroyed = [state, previous = hooks.window_destroyed](NativeWindow& window) {

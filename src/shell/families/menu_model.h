@@ -2,8 +2,10 @@
 // ResourceTable and drawn by the platform backend (a window's menu bar, a context menu).
 //
 // The model is the truth: the backend draws from it and writes back only what the user
-// changes (a check item toggled by a click). A node may sit in several menus at once; the
-// changes made to it show everywhere it is drawn once the drawings are refreshed.
+// changes (a check item toggled by a click). Nodes form trees: a node sits in at most one
+// menu or submenu at a time, and insert_items() keeps every tree within kMaxMenuDepth levels
+// and kMaxMenuItems nodes. So a walk over a tree visits each node once, and a recursive walk
+// (the backends' drawings) is never deeper than kMaxMenuDepth.
 //
 // REQUIRES: main thread (no locking).
 #pragma once
@@ -20,6 +22,13 @@
 #include "shell/families/resource_table.h"
 
 namespace quillora::shell::families {
+
+// How far one tree of menus may grow. A tree is a node with everything inside it, at any
+// depth; its own items are at level 1, the items of a submenu among them at level 2, and so
+// on. Real menus stay far below both figures; they keep a page from making the main thread
+// walk or draw without end.
+inline constexpr std::size_t kMaxMenuDepth = 16;    // levels below the top node
+inline constexpr std::size_t kMaxMenuItems = 1000;  // nodes below the top node, all levels
 
 enum class MenuKind { kMenu, kSubmenu, kItem, kCheckItem, kIconItem, kPredefined };
 
@@ -43,6 +52,9 @@ enum class PredefinedAction {
 class MenuNode final : public Resource {
  public:
   explicit MenuNode(MenuKind kind) : kind_(kind) {}
+  ~MenuNode() override;
+  MenuNode(const MenuNode&) = delete;
+  MenuNode& operator=(const MenuNode&) = delete;
 
   MenuKind kind() const { return kind_; }
   // "menu", "submenu", "menu item", "check item", "icon item", "predefined item".
@@ -56,6 +68,10 @@ class MenuNode final : public Resource {
   bool contains(const MenuNode& node) const;
   // The first node with `id` inside this one, depth first, in item order; null when none.
   std::shared_ptr<MenuNode> find(std::string_view id) const;
+  // The items of a menu or submenu, in order. Changed only by insert_items() and removal.
+  const std::vector<std::shared_ptr<MenuNode>>& items() const { return items_; }
+  // The menu or submenu this node is in; null when it is in none.
+  const MenuNode* parent() const { return parent_; }
 
   std::string id;    // the page's name for the node; reported when it is activated
   std::string text;  // the label; '_' is shown as written, never as a mnemonic
@@ -64,12 +80,17 @@ class MenuNode final : public Resource {
   std::optional<Accelerator> accelerator;
   PredefinedAction action = PredefinedAction::kSeparator;  // predefined items
   std::shared_ptr<Resource> icon;                          // icon items: an image, or none
-  std::vector<std::shared_ptr<MenuNode>> items;            // menus and submenus
   // The resource id the page last got for this node; it may have been released since.
   ResourceId handle = 0;
 
  private:
+  friend Result<void> insert_items(MenuNode&, std::size_t,
+                                   const std::vector<std::shared_ptr<MenuNode>>&);
+  friend Result<std::shared_ptr<MenuNode>> remove_item_at(MenuNode&, std::size_t);
+
   MenuKind kind_;
+  std::vector<std::shared_ptr<MenuNode>> items_;  // menus and submenus
+  MenuNode* parent_ = nullptr;                    // cleared by the parent's removal or end
 };
 
 // `noun` with "a" or "an" before it.
@@ -87,8 +108,10 @@ std::string menu_kind_words();
 std::string predefined_words();
 
 // Puts `items` into `menu` before position `index` (0 .. size). Checks everything first and
-// changes nothing on failure: `menu` must hold items, no item may be a menu, and no item may
-// contain `menu` (a menu cannot end up inside itself).
+// changes nothing on failure: `menu` must hold items, no item may be a menu, no item may
+// contain `menu` (a menu cannot end up inside itself), no item may already be in a menu (or
+// twice in `items`), and the tree that `menu` is in must stay within kMaxMenuDepth levels and
+// kMaxMenuItems nodes.
 Result<void> insert_items(MenuNode& menu, std::size_t index,
                           const std::vector<std::shared_ptr<MenuNode>>& items);
 // Takes the item at `index` out of `menu` and returns it.

@@ -130,6 +130,8 @@ GtkAccelLabel* accel_label_of(GtkWidget* item) {
   return nullptr;
 }
 
+// build_item and build_menu call each other once per level of submenus: the model keeps every
+// menu within kMaxMenuDepth levels, so the recursion is that shallow at most.
 GtkWidget* build_menu(const std::shared_ptr<MenuNode>& menu, MenuHost& host,
                       GtkAccelGroup* accelerators);
 
@@ -163,7 +165,7 @@ GtkWidget* build_menu(const std::shared_ptr<MenuNode>& menu, MenuHost& host,
                       GtkAccelGroup* accelerators) {
   GtkWidget* widget = gtk_menu_new();
   if (accelerators != nullptr) gtk_menu_set_accel_group(GTK_MENU(widget), accelerators);
-  for (const auto& item : menu->items) {
+  for (const auto& item : menu->items()) {
     gtk_menu_shell_append(GTK_MENU_SHELL(widget), build_item(item, host, accelerators));
   }
   return widget;
@@ -174,7 +176,7 @@ GtkWidget* build_menu(const std::shared_ptr<MenuNode>& menu, MenuHost& host,
 GtkWidget* build_menu_bar(const std::shared_ptr<MenuNode>& menu, MenuHost& host,
                           GtkAccelGroup* accelerators) {
   GtkWidget* bar = gtk_menu_bar_new();
-  for (const auto& item : menu->items) {
+  for (const auto& item : menu->items()) {
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), build_item(item, host, accelerators));
   }
   return bar;

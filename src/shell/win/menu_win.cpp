@@ -52,9 +52,10 @@ std::vector<UINT> DrawnMenu::commands() const {
   return all;
 }
 
+// Recursive once per level of submenus: the model keeps every menu within kMaxMenuDepth.
 HMENU DrawnMenu::build(const MenuNode& menu, Kind kind) {
   HMENU handle = kind == Kind::kBar ? CreateMenu() : CreatePopupMenu();
-  for (const auto& node : menu.items) {
+  for (const auto& node : menu.items()) {
     if (node->kind() == MenuKind::kPredefined && node->action == PredefinedAction::kSeparator) {
       AppendMenuW(handle, MF_SEPARATOR, 0, nullptr);
       continue;

@@ -202,6 +202,12 @@ TEST_F(EventFamilyTest, FileDragsReachTheWindowAsEvents) {
       {{DragKind::kDrop, {"/x"}, {7, 8}},
        R"(event:"drag-drop",id:3,payload:{"paths":["/x"],"position":{"x":7,"y":8}})"},
       {{DragKind::kLeave, {}, {}}, R"(event:"drag-leave",id:4,payload:null)"},
+      // File names are bytes: those that are not UTF-8 arrive with U+FFFD for each bad
+      // sequence, as a page's TextDecoder would show them.
+      {{DragKind::kDrop, {"/tmp/caf\xE9 \xFF\xFE.txt", "/t/\xC3", "/ok/\xC3\xA9"}, {1, 2}},
+       "event:\"drag-drop\",id:3,payload:{\"paths\":[\"/tmp/caf\xEF\xBF\xBD "
+       "\xEF\xBF\xBD\xEF\xBF\xBD.txt\",\"/t/\xEF\xBF\xBD\",\"/ok/\xC3\xA9\"],"
+       "\"position\":{\"x\":1,\"y\":2}}"},
   };
   for (const Row& row : rows) {
     main_->page_->scripts.clear();

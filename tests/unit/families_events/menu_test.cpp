@@ -95,12 +95,168 @@ TEST(MenuModel, InsertingChecksEverythingBeforeChangingAnything) {
       {item.get(), 0, {recent}, "a menu item holds no items"},
   };
   for (const Row& row : rows) {
-    auto before = row.into->items;
+    auto before = row.into->items();
     auto done = families::insert_items(*row.into, row.index, row.items);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), row.error);
-    EXPECT_EQ(row.into->items, before);
+    EXPECT_EQ(row.into->items(), before);
   }
+}
+
+using NodePtr = std::shared_ptr<MenuNode>;
+
+NodePtr node(MenuKind kind) { return std::make_shared<MenuNode>(kind); }
+
+// A submenu with `levels` levels below it: each level one submenu, the last one an item.
+NodePtr chain(std::size_t levels) {
+  NodePtr top = node(MenuKind::kSubmenu);
+  NodePtr at = top;
+  for (std::size_t level = 1; level <= levels; ++level) {
+    NodePtr next = node(level == levels ? MenuKind::kItem : MenuKind::kSubmenu);
+    EXPECT_TRUE(families::insert_items(*at, 0, {next}));
+    at = next;
+  }
+  return top;
+}
+
+// A submenu holding `count` items.
+NodePtr wide(std::size_t count) {
+  NodePtr top = node(MenuKind::kSubmenu);
+  std::vector<NodePtr> items;
+  for (std::size_t i = 0; i < count; ++i) items.push_back(node(MenuKind::kItem));
+  EXPECT_TRUE(families::insert_items(*top, 0, items));
+  return top;
+}
+
+TEST(MenuModel, TreesKeepTheirShapeAndLimits) {
+  const std::string deep = "menus nest at most 16 levels deep";
+  const std::string big = "a menu holds at most 1000 items, counting those of its submenus";
+  struct Row {
+    const char* what;
+    NodePtr into;
+    std::vector<NodePtr> items;
+    std::string error;  // empty: accepted
+  };
+  NodePtr item = node(MenuKind::kItem);
+  NodePtr placed = node(MenuKind::kCheckItem);
+  NodePtr holder = node(MenuKind::kMenu);
+  ASSERT_TRUE(families::insert_items(*holder, 0, {placed}));
+  NodePtr level_two = node(MenuKind::kSubmenu);  // two levels down in its tree
+  NodePtr outer = node(MenuKind::kMenu);
+  NodePtr middle = node(MenuKind::kSubmenu);
+  ASSERT_TRUE(families::insert_items(*middle, 0, {level_two}));
+  ASSERT_TRUE(families::insert_items(*outer, 0, {middle}));
+  NodePtr half = wide(499);
+  NodePtr large = node(MenuKind::kMenu);  // 902 items: 900 in one submenu, and one empty
+  NodePtr small = node(MenuKind::kSubmenu);
+  ASSERT_TRUE(families::insert_items(*large, 0, {wide(900), small}));
+
+  const Row rows[] = {
+      {"the same item twice in one call",
+       node(MenuKind::kMenu),
+       {item, item},
+       "the menu item is already in a menu; remove it from there first"},
+      {"an item that is in another menu",
+       node(MenuKind::kMenu),
+       {placed},
+       "the check item is already in a menu; remove it from there first"},
+      {"an item back into its own menu",
+       holder,
+       {placed},
+       "the check item is already in a menu; remove it from there first"},
+      {"16 levels", node(MenuKind::kMenu), {chain(15)}, ""},
+      {"17 levels", node(MenuKind::kMenu), {chain(16)}, deep},
+      {"16 levels below a node two levels down", level_two, {chain(13)}, ""},
+      {"17 levels below a node two levels down", level_two, {chain(14)}, deep},
+      {"1000 items", node(MenuKind::kMenu), {wide(999)}, ""},
+      {"1001 items", node(MenuKind::kMenu), {wide(1000)}, big},
+      {"1001 items in two submenus", node(MenuKind::kMenu), {half, wide(500)}, big},
+      {"1000 items in two submenus", node(MenuKind::kMenu), {half, wide(499)}, ""},
+      // The whole tree counts, not only the submenu that takes the items.
+      {"1001 items in the tree of a submenu", small, {wide(98)}, big},
+      {"1000 items in the tree of a submenu", small, {wide(97)}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto before = row.into->items();
+    auto done = families::insert_items(*row.into, 0, row.items);
+    if (row.error.empty()) {
+      EXPECT_TRUE(done) << done.error();
+      for (const auto& each : row.items) EXPECT_EQ(each->parent(), row.into.get());
+    } else {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error(), row.error);
+      EXPECT_EQ(row.into->items(), before);
+    }
+  }
+}
+
+TEST(MenuModel, AnItemMovesOnceTakenOutOrWhenItsMenuIsGone) {
+  NodePtr item = node(MenuKind::kItem);
+  NodePtr first = node(MenuKind::kMenu);
+  NodePtr second = node(MenuKind::kMenu);
+  ASSERT_TRUE(families::insert_items(*first, 0, {item}));
+  ASSERT_TRUE(families::remove_item(*first, *item));
+  EXPECT_EQ(item->parent(), nullptr);
+  ASSERT_TRUE(families::insert_items(*second, 0, {item}));
+  ASSERT_TRUE(families::remove_item_at(*second, 0));
+  ASSERT_TRUE(families::insert_items(*first, 0, {item}));
+  first.reset();
+  EXPECT_EQ(item->parent(), nullptr);
+  EXPECT_TRUE(families::insert_items(*second, 0, {item}));
+}
+
+// The attacks that froze or crashed the main thread: a submenu appended twice into the next,
+// forty times over (2^40 paths), and nesting without end. Each is refused at once, and what
+// was built stays cheap to search.
+TEST(MenuModel, SharedAndEndlessNestingIsRefused) {
+  NodePtr below = node(MenuKind::kSubmenu);
+  for (std::size_t level = 1; level <= 40; ++level) {
+    NodePtr above = node(MenuKind::kSubmenu);
+    const auto first = families::insert_items(*above, 0, {below});
+    const auto again = families::insert_items(*above, 0, {below});
+    ASSERT_FALSE(again);
+    if (level <= families::kMaxMenuDepth) {
+      ASSERT_TRUE(first) << level;
+      EXPECT_EQ(again.error(), "the submenu is already in a menu; remove it from there first");
+    } else {
+      EXPECT_EQ(first.error(), "menus nest at most 16 levels deep");
+      EXPECT_EQ(again.error(), "menus nest at most 16 levels deep");
+    }
+    EXPECT_EQ(above->items().size(), level <= families::kMaxMenuDepth ? 1u : 0u);
+    if (first) below = above;
+  }
+  EXPECT_EQ(below->find("nowhere"), nullptr);
+
+  NodePtr top = node(MenuKind::kSubmenu);
+  int refused = 0;
+  for (int i = 0; i < 150000; ++i) {
+    NodePtr outer = node(MenuKind::kSubmenu);
+    if (families::insert_items(*outer, 0, {top})) {
+      top = outer;
+    } else {
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 150000 - 16);
+  EXPECT_FALSE(top->find("nowhere"));
+}
+
+TEST(MenuModel, FindSearchesDepthFirstInItemOrder) {
+  NodePtr menu = node(MenuKind::kMenu);
+  NodePtr sub = node(MenuKind::kSubmenu);
+  NodePtr inner = node(MenuKind::kItem);
+  NodePtr later = node(MenuKind::kItem);
+  inner->id = "x";
+  later->id = "x";
+  sub->id = "sub";
+  ASSERT_TRUE(families::insert_items(*sub, 0, {inner}));
+  ASSERT_TRUE(families::insert_items(*menu, 0, {sub, later}));
+  EXPECT_EQ(menu->find("x"), inner);
+  EXPECT_EQ(menu->find("sub"), sub);
+  EXPECT_EQ(sub->find("sub"), nullptr);  // a node is not inside itself
+  EXPECT_TRUE(menu->contains(*inner));
+  EXPECT_FALSE(sub->contains(*later));
 }
 
 class MenuFamilyTest : public ::testing::Test {
@@ -138,11 +294,12 @@ TEST_F(MenuFamilyTest, BuildsAMenuAndListsFindsAndRemovesItsItems) {
       make({{"kind", "item"}, {"id", "open"}, {"text", "Open"}, {"accelerator", "CmdOrCtrl+O"}});
   auto wrap = make({{"kind", "check_item"}, {"id", "wrap"}, {"text", "Wrap"}, {"checked", true}});
   auto line = make({{"kind", "predefined"}, {"predefined", "separator"}});
+  auto last_line = make({{"kind", "predefined"}, {"predefined", "separator"}});
 
   ok("append", {{"rid", menu}, {"items", file}});
   ok("append", {{"rid", file}, {"items", {open, wrap}}});
   ok("prepend", {{"rid", file}, {"items", {line}}});
-  ok("insert", {{"rid", file}, {"items", {line}}, {"index", 3}});
+  ok("insert", {{"rid", file}, {"items", {last_line}}, {"index", 3}});
 
   EXPECT_EQ(ok("items", {{"rid", file}}), json::parse(R"([
       {"rid":)" + std::to_string(line) + R"(,"kind":"predefined","id":"separator","text":"",
@@ -151,7 +308,7 @@ TEST_F(MenuFamilyTest, BuildsAMenuAndListsFindsAndRemovesItsItems) {
        "enabled":true,"accelerator":"Ctrl+O"},
       {"rid":)" + std::to_string(wrap) + R"(,"kind":"check_item","id":"wrap","text":"Wrap",
        "enabled":true,"checked":true},
-      {"rid":)" + std::to_string(line) + R"(,"kind":"predefined","id":"separator","text":"",
+      {"rid":)" + std::to_string(last_line) + R"(,"kind":"predefined","id":"separator","text":"",
        "enabled":true,"predefined":"separator"}])"));
 
   // `get` searches submenus too.
@@ -195,7 +352,7 @@ TEST_F(MenuFamilyTest, StateRoundTripsAndShowsOnTheMenuBar) {
 
   ok("set_text", {{"rid", item}, {"text", "Open…"}});
   EXPECT_EQ(ok("text", {{"rid", item}}), "Open…");
-  EXPECT_EQ(main_->menu_bar->items[0]->text, "Open…");
+  EXPECT_EQ(main_->menu_bar->items()[0]->text, "Open…");
   EXPECT_EQ(main_->menu_bar_shows, 2);  // shown again with the change
 
   EXPECT_EQ(ok("is_enabled", {{"rid", item}}), true);
@@ -207,9 +364,9 @@ TEST_F(MenuFamilyTest, StateRoundTripsAndShowsOnTheMenuBar) {
   EXPECT_EQ(ok("is_checked", {{"rid", check}}), true);
 
   ok("set_accelerator", {{"rid", item}, {"accelerator", "ctrl+shift+o"}});
-  EXPECT_EQ(main_->menu_bar->items[0]->accelerator->text(), "Ctrl+Shift+O");
+  EXPECT_EQ(main_->menu_bar->items()[0]->accelerator->text(), "Ctrl+Shift+O");
   ok("set_accelerator", {{"rid", item}, {"accelerator", nullptr}});
-  EXPECT_FALSE(main_->menu_bar->items[0]->accelerator);
+  EXPECT_FALSE(main_->menu_bar->items()[0]->accelerator);
 
   // null takes the bar away.
   ok("set_as_window_menu", {{"rid", nullptr}});

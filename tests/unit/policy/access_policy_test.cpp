@@ -205,9 +205,9 @@ TEST(PolicyDecision, Cases) {
       {"plugin:shell|open", "main", "https://quillora.app:8443/", true},
       {"plugin:shell|open", "main", "https://www.quillora.app/", true},
       {"plugin:shell|open", "main", "wss://quillora.app/", true},
-      // The asset host is local on any port, over http only.
-      {"plugin:window|inner_size", "main", "http://asset.localhost/", false},
-      {"plugin:window|inner_size", "main", "http://asset.localhost:5173/index.html", false},
+      // The shell serves nothing under the asset host: whoever listens there is remote.
+      {"plugin:window|inner_size", "main", "http://asset.localhost/", true},
+      {"plugin:path|resolve_directory", "main", "http://asset.localhost:5173/index.html", true},
       {"plugin:window|inner_size", "main", "https://asset.localhost/", true},
       // The bridge's own scheme host is not an application origin.
       {"plugin:window|inner_size", "main", "http://ipc.localhost/", true},
@@ -325,11 +325,9 @@ TEST(PolicyDecision, GeneratedRequestsNeverEscapeTheTable) {
     if (!page) continue;
 
     const Decision d = policy->decide(command, label, label, *page);
-    // The application's own pages, stated concretely: the start address's origin, or the
-    // asset host over http on any port.
+    // The application's own pages, stated concretely: the start address's origin only.
     const bool local =
-        (page->scheme() == "https" && page->hostname() == "quillora.app" && !page->port_number()) ||
-        (page->scheme() == "http" && page->hostname() == "asset.localhost");
+        page->scheme() == "https" && page->hostname() == "quillora.app" && !page->port_number();
     SCOPED_TRACE(command + " from " + std::string(label) + " on " + page_text);
     if (!command.starts_with("plugin:")) {
       EXPECT_FALSE(d.refused());

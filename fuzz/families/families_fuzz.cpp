@@ -1,0 +1,462 @@
+// Random sequences of operations of every built-in family, sent through the whole bridge (key
+// check, policy, scheme decoding, dispatch, reply) from the page of a fake window "main".
+//
+// The input is a program: each step names an operation key (the policy's table, the greeting,
+// a few refused keys) and builds its arguments from a small set of argument names and values;
+// resource ids come from earlier replies, so that steps build on each other (menus inside
+// menus, images as icons, listeners). Each call must answer within kCallBound: a call that
+// takes longer ends the run like a crash, so a hang is found as surely as a fault.
+//
+// Input format, one step after another: [operation] [argument count] then per argument
+// [name] [value kind] [value bytes...]. One operation number past the keys means "play the
+// step before again, [count] times": short inputs can then make long sequences (a page does
+// that with a loop). Bytes past the end read as zero.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bridge/json_text.h"
+#include "bridge/page_bridge.h"
+#include "policy/access_policy.h"
+#include "policy/allowed_operations.h"
+#include "settings/build_constants.h"
+#include "shell/builtin_families.h"
+#include "shell/families/menu_model.h"
+#include "shell/families/resource_table.h"
+#include "url/utf8.h"
+
+namespace quillora::fuzzing {
+namespace {
+
+using nlohmann::json;
+using shell::families::MenuNode;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr std::string_view kPageOrigin = "http://127.0.0.1:1420";
+// Far above what any operation needs (a millisecond or so, sanitizers included).
+constexpr auto kCallBound = std::chrono::seconds(2);
+
+// --- the per-call time bound ---------------------------------------------------------------
+
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { watch(); }) { thread_.detach(); }
+  void arm(std::string command) {
+    std::lock_guard lock(mutex_);
+    command_ = std::move(command);
+    deadline_ = std::chrono::steady_clock::now() + kCallBound;
+    armed_ = true;
+  }
+  void disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+  }
+
+ private:
+  void watch() {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::lock_guard lock(mutex_);
+      if (armed_ && std::chrono::steady_clock::now() > deadline_) {
+        std::fprintf(stderr, "==families_fuzz== call %s took longer than %lld s: a hang\n",
+                     command_.c_str(), static_cast<long long>(kCallBound.count()));
+        std::abort();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::string command_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool armed_ = false;
+  std::thread thread_;
+};
+
+// --- a fake window and shell ---------------------------------------------------------------
+
+class Page final : public bridge::PageConnection {
+ public:
+  const std::string& window_label() const override { return label_; }
+  const std::string& webview_label() const override { return label_; }
+  bool alive() const override { return true; }
+  // Event deliveries and the like: every script must be valid UTF-8 text.
+  void evaluate_script(const std::string& script) override {
+    if (url::replace_invalid_utf8(script) != script) std::abort();
+  }
+
+ private:
+  std::string label_ = "main";
+};
+
+// Walks a menu the way the backends draw one: recursively, item by item.
+std::size_t draw(const MenuNode& menu) {
+  std::size_t drawn = 0;
+  for (const auto& item : menu.items()) drawn += 1 + draw(*item);
+  return drawn;
+}
+
+class Window final : public shell::NativeWindow {
+ public:
+  const std::string& label() const override { return label_; }
+  std::shared_ptr<bridge::PageConnection> page() override { return page_; }
+  std::string title() const override { return "Quillora"; }
+  shell::PhysicalPosition inner_position() const override { return {10, 40}; }
+  shell::PhysicalPosition outer_position() const override { return {10, 10}; }
+  shell::PhysicalSize inner_size() const override { return {800, 600}; }
+  shell::PhysicalSize outer_size() const override { return {800, 630}; }
+  double scale_factor() const override { return 1.5; }
+  bool dark_theme() const override { return false; }
+  std::optional<shell::Monitor> current_monitor() const override {
+    return shell::Monitor{"screen", {0, 0}, {1920, 1080}, 1.5};
+  }
+  shell::PhysicalPosition webview_position() const override { return {0, 0}; }
+  shell::PhysicalSize webview_size() const override { return {800, 600}; }
+  bool is_closable() const override { return true; }
+  bool is_decorated() const override { return true; }
+  bool is_enabled() const override { return true; }
+  bool is_focused() const override { return true; }
+  bool is_fullscreen() const override { return false; }
+  bool is_maximizable() const override { return true; }
+  bool is_maximized() const override { return maximized_; }
+  bool is_minimizable() const override { return true; }
+  bool is_minimized() const override { return false; }
+  bool is_resizable() const override { return true; }
+  bool is_visible() const override { return true; }
+  void toggle_maximize() override { maximized_ = !maximized_; }
+  void set_menu_bar(std::shared_ptr<MenuNode> menu) override {
+    if (menu) drawn_ += draw(*menu);
+  }
+  void popup_menu(std::shared_ptr<MenuNode> menu, std::optional<shell::PhysicalPosition>) override {
+    drawn_ += draw(*menu);
+  }
+
+ private:
+  std::string label_ = "main";
+  std::shared_ptr<Page> page_ = std::make_shared<Page>();
+  bool maximized_ = false;
+  std::size_t drawn_ = 0;
+};
+
+class Backend final : public shell::Backend {
+ public:
+  Result<void> init() override { return {}; }
+  bridge::SchemeForm scheme_form() const override { return bridge::SchemeForm::kCustomScheme; }
+  std::string message_channel_script() const override { return {}; }
+  Result<shell::NativeWindow*> create_window(const shell::WindowPlan&,
+                                             shell::WindowEvents) override {
+    return make_error("no new windows while fuzzing");
+  }
+  int run(std::function<void()>) override { return 0; }
+  void exit(int) override {}
+  void post_to_main(std::function<void()>) override {}
+  std::vector<shell::Monitor> monitors() const override {
+    return {shell::Monitor{"screen", {0, 0}, {1920, 1080}, 1.5}};
+  }
+  std::optional<shell::Monitor> primary_monitor() const override { return monitors().front(); }
+  std::optional<shell::Monitor> monitor_from_point(shell::PhysicalPosition point) const override {
+    if (point.x < 0 || point.y < 0 || point.x >= 1920 || point.y >= 1080) return std::nullopt;
+    return monitors().front();
+  }
+  shell::PhysicalPosition cursor_position() const override { return {12, 34}; }
+};
+
+// The shell around one window. Tasks posted to the main thread run after the current call.
+class Shell final : public shell::ShellContext {
+ public:
+  const settings::AppSettings& settings() const override { return settings_; }
+  shell::Backend& backend() override { return backend_; }
+  shell::WorkerPool& workers() override { return workers_; }
+  void post_to_main(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  Result<shell::NativeWindow*> create_window(shell::WindowPlan) override {
+    return make_error("no new windows while fuzzing");
+  }
+  shell::NativeWindow* window(std::string_view label) override {
+    return label == window_.label() ? &window_ : nullptr;
+  }
+  std::vector<shell::NativeWindow*> windows() override { return {&window_}; }
+  void emit_event(std::string_view event, std::string_view payload_json,
+                  std::string_view target) override {
+    if (hooks_.emit_event) hooks_.emit_event(event, payload_json, target);
+  }
+  shell::ShellHooks& hooks() override { return hooks_; }
+
+  void run_posted() {
+    for (;;) {
+      std::vector<std::function<void()>> tasks;
+      {
+        std::lock_guard lock(mutex_);
+        tasks.swap(tasks_);
+      }
+      if (tasks.empty()) return;
+      for (auto& task : tasks) task();
+    }
+  }
+
+  Window window_;
+
+ private:
+  settings::AppSettings settings_ =
+      settings::build_app_settings_from({"Quillora", "0.1.0", "com.build-test-kelo.app",
+                                         "http://localhost:1420/", "https://quillora.app/"});
+  Backend backend_;
+  shell::WorkerPool workers_{1};
+  shell::ShellHooks hooks_;
+  std::mutex mutex_;
+  std::vector<std::function<void()>> tasks_;
+};
+
+// --- the program the input describes -------------------------------------------------------
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool done() const { return at_ >= size_; }
+  std::size_t at() const { return at_; }
+  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::string text(std::size_t length) {
+    std::string out;
+    while (out.size() < length && at_ < size_) out += static_cast<char>(data_[at_++]);
+    return out;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+std::vector<std::string> operation_keys() {
+  std::vector<std::string> keys;
+  for (std::string_view key : policy::allowed_operation_keys()) keys.emplace_back(key);
+  for (std::string_view key : {"greet", "plugin:window|set_title", "plugin:__bridge|fetch"}) {
+    keys.emplace_back(key);
+  }
+  return keys;
+}
+
+constexpr std::string_view kNames[] = {
+    "rid",     "items",       "kind",      "id",         "text",  "index",    "item",   "enabled",
+    "checked", "accelerator", "icon",      "predefined", "event", "payload",  "target", "handler",
+    "path",    "paths",       "directory", "label",      "ext",   "position", "width",  "height",
+    "rgba",    "name",        "bytes",     "x",          "y",     "value",    "size",   "with"};
+constexpr std::string_view kWords[] = {"menu",
+                                       "submenu",
+                                       "item",
+                                       "check_item",
+                                       "icon_item",
+                                       "predefined",
+                                       "separator",
+                                       "copy",
+                                       "quit",
+                                       "about",
+                                       "main",
+                                       "other",
+                                       "menu-event",
+                                       "drag-drop",
+                                       "ping",
+                                       "home",
+                                       "app_data",
+                                       "temp",
+                                       "resource",
+                                       "Ctrl+K",
+                                       "CmdOrCtrl+Shift+Z",
+                                       "F24",
+                                       "/a/b/c.txt",
+                                       "..",
+                                       "a/../../b",
+                                       "",
+                                       "x.tar.gz",
+                                       "C:\\x\\y",
+                                       "\xC3\xA9",
+                                       "\xF0\x9F\x98\x80",
+                                       "</script>",
+                                       "\xE2\x80\xA8"};
+
+// Numbers the page got back, latest last: resource ids, listener ids and the like.
+void remember_numbers(const json& value, std::vector<std::uint64_t>& numbers) {
+  if (value.is_number_unsigned()) numbers.push_back(value.get<std::uint64_t>());
+  if (value.is_object() && value.contains("rid") && value["rid"].is_number_unsigned()) {
+    numbers.push_back(value["rid"].get<std::uint64_t>());
+  }
+}
+
+std::uint64_t recent(const std::vector<std::uint64_t>& numbers, std::uint8_t back) {
+  if (numbers.empty()) return back;
+  return numbers[numbers.size() - 1 - back % numbers.size()];
+}
+
+json value_from(Reader& in, const std::vector<std::uint64_t>& numbers) {
+  switch (in.byte() % 10) {
+    case 0:
+      return recent(numbers, in.byte());
+    case 1: {
+      json list = json::array();
+      for (int n = in.byte() % 5; n > 0; --n) list.push_back(recent(numbers, in.byte()));
+      return list;
+    }
+    case 2:
+      return std::string(kWords[in.byte() % std::size(kWords)]);
+    case 3:
+      return static_cast<std::int8_t>(in.byte());
+    case 4:
+      return (in.byte() & 1) != 0;
+    case 5:
+      return nullptr;
+    case 6:
+      return in.text(in.byte() % 33);  // any bytes, also ones that are not UTF-8
+    case 7: {
+      const double a = static_cast<std::int8_t>(in.byte()) * 16.5;
+      const double b = static_cast<std::int8_t>(in.byte()) * 16.5;
+      return json{{"x", a}, {"y", b}, {"width", a}, {"height", b}};
+    }
+    case 8: {
+      json list = json::array();
+      for (int n = in.byte() % 17; n > 0; --n) list.push_back(in.byte());
+      return list;
+    }
+    default: {  // one earlier id, several times over
+      const int n = in.byte() % 5;
+      return json::array_t(static_cast<std::size_t>(n), recent(numbers, in.byte()));
+    }
+  }
+}
+
+class Request final : public bridge::SchemeRequest {
+ public:
+  Request(std::string path, std::string body) : path_(std::move(path)), body_(std::move(body)) {}
+  std::string method() const override { return "POST"; }
+  std::string path() const override { return path_; }
+  std::optional<std::string> header(std::string_view name) const override {
+    for (const auto& [key, value] : headers()) {
+      if (key.size() == name.size() &&
+          std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          })) {
+        return value;
+      }
+    }
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::string>> headers() const override {
+    return {{"Content-Type", "application/json"},
+            {"Origin", std::string(kPageOrigin)},
+            {"Quillora-Invoke-Key", std::string(kKey)},
+            {"Quillora-Callback", "1"},
+            {"Quillora-Error", "2"}};
+  }
+  bridge::Bytes body() override { return bridge::Bytes(body_.begin(), body_.end()); }
+
+ private:
+  std::string path_;
+  std::string body_;
+};
+
+std::string percent_encoded(std::string_view command) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "/";
+  for (unsigned char c : command) {
+    if (std::isalnum(c) || c == '_' || c == '-' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void play(const std::uint8_t* data, std::size_t size) {
+  static Watchdog& watchdog = *new Watchdog;
+  static const std::vector<std::string> keys = operation_keys();
+  static const auto* policy =
+      policy::AccessPolicy::build(
+          policy::PolicyContext::for_main_address(url::Url::parse(std::string(kPageOrigin) + "/")))
+          .release();
+
+  Shell shell;
+  bridge::FamilyRegistry families;
+  // The application's commands are not the families' business: none is known here.
+  const bridge::CommandHandler handler = [](bridge::Invocation&) { return false; };
+  bridge::BridgeConfig config;
+  config.invoke_key = std::string(kKey);
+  config.policy = policy;
+  config.families = &families;
+  config.command_handler = &handler;
+  config.post_to_main = [&shell](std::function<void()> task) {
+    shell.post_to_main(std::move(task));
+  };
+  bridge::PageBridge bridge(std::move(config));
+  for (auto& family : shell::make_builtin_families(shell)) (void)families.add(std::move(family));
+  (void)families.add(bridge.make_data_channel_family());
+
+  std::vector<std::uint64_t> numbers;
+  // One call: the operation and its arguments as `in` describes them.
+  auto call = [&](std::size_t operation, Reader& in) {
+    const std::string& command = keys[operation];
+    json args = json::object();
+    for (int n = in.byte() % 5; n > 0; --n) {
+      const std::string_view name = kNames[in.byte() % std::size(kNames)];
+      args[std::string(name)] = value_from(in, numbers);
+    }
+    Request request(percent_encoded(command), bridge::to_json_text(args));
+    int answers = 0;
+    std::optional<bridge::SchemeResponse> answer;
+    watchdog.arm(command);
+    bridge.handle_scheme_request(shell.window_.page(), request,
+                                 [&](bridge::SchemeResponse response) {
+                                   ++answers;
+                                   answer = std::move(response);
+                                 });
+    shell.run_posted();
+    watchdog.disarm();
+    if (answers > 1) std::abort();  // one request, at most one answer
+    if (answer && answer->status == 200) {
+      const std::string body(answer->body.begin(), answer->body.end());
+      if (auto value = bridge::parse_json(body)) remember_numbers(*value, numbers);
+    }
+  };
+
+  Reader in(data, size);
+  std::optional<std::size_t> last_operation;
+  std::size_t last_start = 0;
+  std::size_t last_end = 0;
+  for (int step = 0; step < 512 && !in.done(); ++step) {
+    const std::size_t operation = in.byte() % (keys.size() + 1);
+    if (operation < keys.size()) {
+      last_start = in.at();
+      call(operation, in);
+      last_operation = operation;
+      last_end = in.at();
+      continue;
+    }
+    const int count = in.byte() % 64;
+    for (int again = 0; again < count && last_operation; ++again) {
+      Reader same(data + last_start, last_end - last_start);
+      call(*last_operation, same);
+    }
+  }
+  shell::families::shared_resource_table().close_owned_by("main");
+}
+
+}  // namespace
+}  // namespace quillora::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  quillora::fuzzing::play(data, size);
+  return 0;
+}
