@@ -83,12 +83,14 @@ TEST(TaskQueue, TasksThatNeverRanAreFreedWithTheQueueOnItsThread) {
 
 std::shared_ptr<families::MenuNode> menu_of(int items) {
   auto menu = std::make_shared<families::MenuNode>(families::MenuKind::kMenu);
+  std::vector<std::shared_ptr<families::MenuNode>> all;
   for (int i = 0; i < items; ++i) {
     auto item = std::make_shared<families::MenuNode>(families::MenuKind::kItem);
     item->id = "item " + std::to_string(i);
     item->text = item->id;
-    menu->items.push_back(item);
+    all.push_back(item);
   }
+  EXPECT_TRUE(families::insert_items(*menu, 0, all).ok());
   return menu;
 }
 
