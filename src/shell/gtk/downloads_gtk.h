@@ -1,6 +1,7 @@
 // Downloads: a page's download (a link with `download`, an attachment, a type the engine does
 // not show) is saved into the user's download folder (XDG user dirs, made when missing; the
-// home folder when there is none), under a name no existing file has ("name (1).ext"). While it runs, its bytes go to
+// home folder when there is none), under a name no existing file has ("name (1).ext"). While it
+// runs, its bytes go to
 // "<name>.part" beside it, renamed to the final name only once complete, so a failed or
 // cancelled download never leaves a partial file under the final name.
 //

@@ -159,9 +159,7 @@ struct PendingResponse final : ResponseChannel, ParkedRequest {
   void respond(const bridge::SchemeResponse& response) {
     answered = answer_request(*this, response);
   }
-  void refuse() override {
-    respond(bridge::evicted_request_response());
-  }
+  void refuse() override { respond(bridge::evicted_request_response()); }
 
   bool put(int status, const std::wstring& reason, const std::wstring& headers,
            const bridge::Bytes& body) override {
