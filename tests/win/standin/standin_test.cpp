@@ -271,7 +271,7 @@ TEST(StandinRuntime, PlaysRequestsAndRecordsTheAnswers) {
         if (key_text == "k<y\"1") {
           ComPtr<wv2::ICoreWebView2WebResourceResponse> response;
           environment->CreateWebResourceResponse(
-              nullptr, 200, L"OK", L"Content-Type: application/json\r\nA: b", response.put());
+              nullptr, 200, L"OK", L"Content-Type: application/json\nA: b", response.put());
           args->put_Response(response.get());
         }
         deferral->Complete();
