@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -358,7 +359,10 @@ class Request final : public bridge::SchemeRequest {
             {"Quillora-Callback", "1"},
             {"Quillora-Error", "2"}};
   }
-  bridge::Bytes body() override { return bridge::Bytes(body_.begin(), body_.end()); }
+  std::optional<bridge::Bytes> body(std::size_t limit) override {
+    if (body_.size() > limit) return std::nullopt;
+    return bridge::Bytes(body_.begin(), body_.end());
+  }
 
  private:
   std::string path_;
