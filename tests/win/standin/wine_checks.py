@@ -6,11 +6,13 @@ It raises Failed with what differs from the program's correct behaviour. ROWS na
 row's run (a case of quillora_wine.py).
 """
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+# The icon tools' PNG reader, for comparing the window's icon with icons/.
+sys.path.insert(0, os.path.join(SOURCE, "tools", "icons"))
+from ico_to_rgba import decode_png  # noqa: E402
 # A user whose local application data folder has non-ASCII letters (the runs' Wine prefix).
 LOCAL_APP_DATA = "C:\\users\\Zoë Ångström\\AppData\\Local"
 IDENTIFIER = "com.build-test-kelo.app"
@@ -62,37 +64,7 @@ def expect_reply(record, request, body, reply_kind="ok", status=200):
 def png_rgba(path):
     """The pixels of a non-interlaced 8-bit RGBA PNG, as (width, height, bytes)."""
     with open(path, "rb") as f:
-        data = f.read()
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        chunk = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            expect((depth, colour) == (8, 6), f"{path} is not 8-bit RGBA")
-        elif kind == b"IDAT":
-            idat += chunk
-        at += 12 + length
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up = previous[i]
-            corner = previous[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, b"".join(rows)
+        return decode_png(f.read())
 
 
 def check_window_title(result, record, _):
