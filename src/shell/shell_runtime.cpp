@@ -87,7 +87,7 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
   std::string label = plan.window->label;
   if (windows_.count(label) != 0) return make_error("a window labelled " + label + " exists");
   plan.document_scripts.push_back(bridge_->bootstrap_script());
-  plan.document_scripts.emplace_back(families::kEventRegistryScript);
+  plan.document_scripts.push_back(families::event_registry_script());
   for (const auto& script : feature_scripts_) plan.document_scripts.push_back(script);
 
   WindowEvents events;

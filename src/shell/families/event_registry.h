@@ -3,10 +3,12 @@
 // document right after the bridge bootstrap.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace quillora::shell::families {
 
-extern const std::string_view kEventRegistryScript;
+// Filled in on the first call (when the first window is made), not during static
+// initialisation, so that a fault in it reaches the fatal report like any other.
+const std::string& event_registry_script();
 
 }  // namespace quillora::shell::families
