@@ -32,8 +32,10 @@
 #include "policy/allowed_operations.h"
 #include "settings/build_constants.h"
 #include "shell/builtin_families.h"
+#include "shell/families/event_hub.h"
 #include "shell/families/menu_model.h"
 #include "shell/families/resource_table.h"
+#include "shell/window_listeners.h"
 #include "url/utf8.h"
 
 namespace quillora::fuzzing {
@@ -190,9 +192,14 @@ class Shell final : public shell::ShellContext {
   std::vector<shell::NativeWindow*> windows() override { return {&window_}; }
   void emit_event(std::string_view event, std::string_view payload_json,
                   std::string_view target) override {
-    if (hooks_.emit_event) hooks_.emit_event(event, payload_json, target);
+    events_.emit_from_shell(event, payload_json, target);
   }
-  shell::ShellHooks& hooks() override { return hooks_; }
+  shell::families::EventHub& events() override { return events_; }
+  shell::families::ResourceTable& resources() override { return resources_; }
+  void add_window_listener(std::shared_ptr<shell::WindowListener> listener) override {
+    window_listeners_.add(std::move(listener));
+  }
+  void add_page_script(std::string) override {}
 
   void run_posted() {
     for (;;) {
@@ -214,7 +221,9 @@ class Shell final : public shell::ShellContext {
                                          "http://localhost:1420/", "https://quillora.app/"});
   Backend backend_;
   shell::WorkerPool workers_{1};
-  shell::ShellHooks hooks_;
+  shell::families::EventHub events_;
+  shell::families::ResourceTable resources_;
+  shell::WindowListeners window_listeners_;
   std::mutex mutex_;
   std::vector<std::function<void()>> tasks_;
 };
@@ -454,7 +463,6 @@ void play(const std::uint8_t* data, std::size_t size) {
       call(*last_operation, same);
     }
   }
-  shell::families::shared_resource_table().close_owned_by("main");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,19 +17,26 @@
 
 namespace quillora::shell {
 
-// Points where families plug into the shell's event flow. Each is optional; families set
-// them while they are registered. All run on the main thread.
-struct ShellHooks {
-  // Delivers an event to the pages (see ShellContext::emit_event).
-  std::function<void(std::string_view event, std::string_view payload_json,
-                     std::string_view target)>
-      emit_event;
-  std::function<void(NativeWindow&, const DragEvent&)> drag;
-  std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;
+namespace families {
+class EventHub;
+class ResourceTable;
+}  // namespace families
+
+// What a family hears of the shell's windows. A family that wants to hear of them registers
+// one listener with ShellContext::add_window_listener when it is made; the shell calls the
+// listeners in the order they were registered. Every member does nothing unless overridden.
+// All run on the main thread.
+class WindowListener {
+ public:
+  virtual ~WindowListener() = default;
+  // Files dragged from outside over the window.
+  virtual void drag(NativeWindow& /*window*/, const DragEvent& /*event*/) {}
+  // The user activated the menu item with `menu_item_id` in the window's menus.
+  virtual void menu_activated(NativeWindow& /*window*/, const std::string& /*menu_item_id*/) {}
   // A new top-level document replaced the previous one in the window's web view.
-  std::function<void(NativeWindow&)> document_changed;
-  // Called just before a window is forgotten (its resources can be released).
-  std::function<void(NativeWindow&)> window_destroyed;
+  virtual void document_changed(NativeWindow& /*window*/) {}
+  // The window is about to be forgotten (its resources can be released).
+  virtual void window_destroyed(NativeWindow& /*window*/) {}
 };
 
 class ShellContext {
@@ -49,11 +57,22 @@ class ShellContext {
   virtual std::vector<NativeWindow*> windows() = 0;
 
   // Sends an event to the pages: to every web view when `target` is empty, else to the
-  // window or web view with that label. `payload_json` is a JSON text.
+  // window or web view with that label. `payload_json` is a JSON text; anything else reaches
+  // the pages as null.
   virtual void emit_event(std::string_view event, std::string_view payload_json,
                           std::string_view target) = 0;
 
-  virtual ShellHooks& hooks() = 0;
+  // The shell's shared state, which lives as long as the context: the page listeners of named
+  // events and the native objects pages hold by resource id.
+  virtual families::EventHub& events() = 0;
+  virtual families::ResourceTable& resources() = 0;
+
+  // Adds `listener` after those added before; it hears of every window from now on.
+  virtual void add_window_listener(std::shared_ptr<WindowListener> listener) = 0;
+  // Adds `script` to every top-level document of the windows created from now on, after the
+  // bridge bootstrap and the scripts added before it. Built-in families add theirs while they
+  // are made; features' scripts follow.
+  virtual void add_page_script(std::string script) = 0;
 };
 
 // Called for each window of the settings marked for creation at start, in order, once the

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "shell/builtin_families.h"
-#include "shell/families/event_registry.h"
 
 namespace quillora::shell {
 
@@ -58,9 +57,7 @@ Result<void> ShellRuntime::initialise_features() {
                         " failed to initialise: " + done.error());
     }
     if (auto added = families_.add(feature->make_family()); !added) return added;
-    if (auto script = feature->page_script(); !script.empty()) {
-      feature_scripts_.push_back(std::move(script));
-    }
+    if (auto script = feature->page_script(); !script.empty()) add_page_script(std::move(script));
   }
   return {};
 }
@@ -87,8 +84,7 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
   std::string label = plan.window->label;
   if (windows_.count(label) != 0) return make_error("a window labelled " + label + " exists");
   plan.document_scripts.push_back(bridge_->bootstrap_script());
-  plan.document_scripts.push_back(families::event_registry_script());
-  for (const auto& script : feature_scripts_) plan.document_scripts.push_back(script);
+  for (const auto& script : page_scripts_) plan.document_scripts.push_back(script);
 
   WindowEvents events;
   events.scheme_request = [this](std::shared_ptr<bridge::PageConnection> page,
@@ -100,19 +96,13 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
     guarded([&] { bridge_->handle_message(std::move(page), message, shown_url); });
   };
   events.drag = [this](NativeWindow& window, const DragEvent& event) {
-    guarded([&] {
-      if (hooks_.drag) hooks_.drag(window, event);
-    });
+    guarded([&] { window_listeners_.drag(window, event); });
   };
   events.menu_activated = [this](NativeWindow& window, const std::string& id) {
-    guarded([&] {
-      if (hooks_.menu_activated) hooks_.menu_activated(window, id);
-    });
+    guarded([&] { window_listeners_.menu_activated(window, id); });
   };
   events.document_changed = [this](NativeWindow& window) {
-    guarded([&] {
-      if (hooks_.document_changed) hooks_.document_changed(window);
-    });
+    guarded([&] { window_listeners_.document_changed(window); });
   };
   events.destroyed = [this](NativeWindow& window) {
     guarded([&] { on_window_destroyed(window); });
@@ -125,7 +115,7 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
 }
 
 void ShellRuntime::on_window_destroyed(NativeWindow& window) {
-  if (hooks_.window_destroyed) hooks_.window_destroyed(window);
+  window_listeners_.window_destroyed(window);
   windows_.erase(window.label());
   // Nothing in the application vetoes the exit request that follows the last window.
   if (windows_.empty()) backend_->exit(0);
@@ -144,7 +134,15 @@ std::vector<NativeWindow*> ShellRuntime::windows() {
 
 void ShellRuntime::emit_event(std::string_view event, std::string_view payload_json,
                               std::string_view target) {
-  if (hooks_.emit_event) hooks_.emit_event(event, payload_json, target);
+  events_.emit_from_shell(event, payload_json, target);
+}
+
+void ShellRuntime::add_window_listener(std::shared_ptr<WindowListener> listener) {
+  window_listeners_.add(std::move(listener));
+}
+
+void ShellRuntime::add_page_script(std::string script) {
+  page_scripts_.push_back(std::move(script));
 }
 
 }  // namespace quillora::shell

@@ -1,4 +1,6 @@
-// ShellRuntime: the one ShellContext of a running shell. Internal to src/shell.
+// ShellRuntime: the one ShellContext of a running shell, and the owner of the state its
+// families share (event listeners, resources, window listeners, page scripts). Internal to
+// src/shell.
 #pragma once
 
 #include <map>
@@ -10,8 +12,11 @@
 #include "bridge/family_registry.h"
 #include "bridge/page_bridge.h"
 #include "common/fatal.h"
+#include "shell/families/event_hub.h"
+#include "shell/families/resource_table.h"
 #include "shell/shell_context.h"
 #include "shell/startup_record.h"
+#include "shell/window_listeners.h"
 
 namespace quillora::shell {
 
@@ -39,7 +44,10 @@ class ShellRuntime final : public ShellContext {
   std::vector<NativeWindow*> windows() override;
   void emit_event(std::string_view event, std::string_view payload_json,
                   std::string_view target) override;
-  ShellHooks& hooks() override { return hooks_; }
+  families::EventHub& events() override { return events_; }
+  families::ResourceTable& resources() override { return resources_; }
+  void add_window_listener(std::shared_ptr<WindowListener> listener) override;
+  void add_page_script(std::string script) override;
 
  private:
   // Runs `body`; a FatalError (or any other escaping exception) ends the loop with 101.
@@ -51,11 +59,15 @@ class ShellRuntime final : public ShellContext {
   settings::AppSettings settings_;
   std::unique_ptr<Backend> backend_;
   WorkerPool workers_;
+  // Shared by the families, which are made after it and hold references into it.
+  families::EventHub events_;
+  families::ResourceTable resources_;
+  WindowListeners window_listeners_;
+  // Added to every document after the bridge bootstrap, in order.
+  std::vector<std::string> page_scripts_;
   bridge::FamilyRegistry families_;
   std::unique_ptr<bridge::PageBridge> bridge_;
-  std::vector<std::string> feature_scripts_;
   std::map<std::string, NativeWindow*, std::less<>> windows_;
-  ShellHooks hooks_;
   std::optional<FatalError> fatal_;
 };
 

@@ -6,8 +6,9 @@
 //   emit_to   {target, event, payload?}  -> null; the listeners that hear `target`
 //
 // Listeners live in the hub per web view and go with the web view's document: a navigation or
-// reload, or the window's end, drops them. The shell's own events (menu activations, file
-// drags) reach the pages through the same hub, by ShellHooks::emit_event.
+// reload, or the window's end, drops them. The hub is the shell's (ShellContext::events()); the
+// shell's own events (menu activations, file drags) reach the pages through it by
+// ShellContext::emit_event.
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "bridge/args.h"
 #include "bridge/json_text.h"
 #include "shell/families/event_hub.h"
+#include "shell/families/event_registry.h"
 #include "shell/families/families.h"
 #include "shell/families/table_family.h"
 #include "shell/shell_context.h"
@@ -133,40 +135,40 @@ void emit_drag(ShellContext& context, NativeWindow& window, const DragEvent& dra
   }
 }
 
+// What the pages hear of their windows: file drags as events; a replaced document or a closed
+// window takes its listeners with it.
+class WindowEventsToPages final : public WindowListener {
+ public:
+  WindowEventsToPages(ShellContext& context, EventHub& hub) : context_(context), hub_(hub) {}
+  void drag(NativeWindow& window, const DragEvent& drag) override {
+    emit_drag(context_, window, drag);
+  }
+  void document_changed(NativeWindow& window) override {
+    hub_.drop_webview(window.page()->webview_label());
+  }
+  void window_destroyed(NativeWindow& window) override {
+    hub_.drop_webview(window.page()->webview_label());
+  }
+
+ private:
+  ShellContext& context_;
+  EventHub& hub_;
+};
+
 }  // namespace
 
 std::unique_ptr<bridge::CommandFamily> make_event_family(ShellContext& context) {
-  auto hub = std::make_shared<EventHub>();
-  ShellHooks& hooks = context.hooks();
-
-  hooks.emit_event = [hub](std::string_view event, std::string_view payload_json,
-                           std::string_view target) {
-    // Native callers pass JSON they built; anything else still reaches the page as null, never
-    // as script text.
-    std::string payload = "null";
-    if (auto parsed = bridge::parse_json(payload_json)) payload = bridge::to_json_text(*parsed);
-    hub->emit(event, payload,
-              target.empty() ? std::nullopt : std::optional<std::string_view>(target));
-  };
-  hooks.drag = [&context, previous = hooks.drag](NativeWindow& window, const DragEvent& drag) {
-    emit_drag(context, window, drag);
-    if (previous) previous(window, drag);
-  };
-  hooks.document_changed = [hub, previous = hooks.document_changed](NativeWindow& window) {
-    hub->drop_webview(window.page()->webview_label());
-    if (previous) previous(window);
-  };
-  hooks.window_destroyed = [hub, previous = hooks.window_destroyed](NativeWindow& window) {
-    hub->drop_webview(window.page()->webview_label());
-    if (previous) previous(window);
-  };
+  EventHub& hub = context.events();
+  context.add_window_listener(std::make_shared<WindowEventsToPages>(context, hub));
+  // The page side of listen/unlisten: every document gets it.
+  context.add_page_script(families::event_registry_script());
 
   using Operation = families::TableFamily::Operation;
   return std::make_unique<families::TableFamily>(
       "event",
       std::vector<std::pair<std::string_view, Operation>>{
-          {"listen", [hub](Invocation& invocation) { listen(*hub, invocation); }},
-          {"unlisten", [hub](Invocation& invocation) { unlisten(*hub, invocation); }},
+          {"listen", [&hub](Invocation& invocation) { listen(hub, invocation); }},
+          {"unlisten", [&hub](Invocation& invocation) { unlisten(hub, invocation); }},
           {"emit", [&context](Invocation& invocation) { emit(context, invocation, false); }},
           {"emit_to", [&context](Invocation& invocation) { emit(context, invocation, true); }},
       });

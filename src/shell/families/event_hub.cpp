@@ -1,6 +1,7 @@
 #include "shell/families/event_hub.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "bridge/json_text.h"
 
@@ -60,6 +61,14 @@ std::size_t EventHub::emit(std::string_view event, std::string_view payload_json
     ++it;
   }
   return delivered;
+}
+
+std::size_t EventHub::emit_from_shell(std::string_view event, std::string_view payload_json,
+                                      std::string_view target) {
+  std::string payload = "null";
+  if (auto parsed = bridge::parse_json(payload_json)) payload = bridge::to_json_text(*parsed);
+  return emit(event, payload,
+              target.empty() ? std::nullopt : std::optional<std::string_view>(target));
 }
 
 void EventHub::drop_webview(std::string_view webview_label) {

@@ -52,6 +52,11 @@ class EventHub {
   // nothing, else to the listeners that hear emissions to `target`. Returns how many.
   std::size_t emit(std::string_view event, std::string_view payload_json,
                    std::optional<std::string_view> target);
+  // Delivers an event the shell raises itself (a menu activation, a file drag): to every
+  // listener when `target` is empty, else as emit() to `target`. Native callers pass JSON they
+  // built; anything else still reaches the pages as null, never as script text.
+  std::size_t emit_from_shell(std::string_view event, std::string_view payload_json,
+                              std::string_view target);
 
   // Forgets the listeners of the web view labelled `webview_label`: its document is gone.
   void drop_webview(std::string_view webview_label);

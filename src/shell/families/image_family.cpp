@@ -49,13 +49,13 @@ Result<std::vector<std::uint8_t>> byte_list(const Args& args, std::string_view k
   return bytes;
 }
 
-Result<std::shared_ptr<Image>> image_arg(const Args& args) {
+Result<std::shared_ptr<Image>> image_arg(families::ResourceTable& table, const Args& args) {
   auto rid = args.u64("rid");
   if (!rid) return Error{rid.error()};
-  return families::shared_resource_table().get<Image>(*rid, "image");
+  return table.get<Image>(*rid, "image");
 }
 
-void new_image(Invocation& invocation) {
+void new_image(families::ResourceTable& table, Invocation& invocation) {
   Args args(invocation.request);
   auto rgba = byte_list(args, "rgba");
   if (!rgba) return fail(invocation, rgba.error());
@@ -67,19 +67,18 @@ void new_image(Invocation& invocation) {
   if (!image) return fail(invocation, image.error());
   if (invocation.page == nullptr) return fail(invocation, "the calling page has no window");
   // The image belongs to the calling window and goes with it.
-  families::ResourceId id =
-      families::shared_resource_table().add(std::move(*image), invocation.page->window_label());
+  families::ResourceId id = table.add(std::move(*image), invocation.page->window_label());
   invocation.responder->reply(BridgeReply::ok(id));
 }
 
-void rgba(Invocation& invocation) {
-  auto image = image_arg(Args(invocation.request));
+void rgba(families::ResourceTable& table, Invocation& invocation) {
+  auto image = image_arg(table, Args(invocation.request));
   if (!image) return fail(invocation, image.error());
   invocation.responder->reply(BridgeReply::ok_bytes((*image)->rgba()));
 }
 
-void size(Invocation& invocation) {
-  auto image = image_arg(Args(invocation.request));
+void size(families::ResourceTable& table, Invocation& invocation) {
+  auto image = image_arg(table, Args(invocation.request));
   if (!image) return fail(invocation, image.error());
   invocation.responder->reply(BridgeReply::ok(
       nlohmann::json{{"width", (*image)->width()}, {"height", (*image)->height()}}));
@@ -89,14 +88,18 @@ void cannot_decode(Invocation& invocation) { fail(invocation, std::string(kNoDec
 
 }  // namespace
 
-std::unique_ptr<bridge::CommandFamily> make_image_family(ShellContext&) {
+std::unique_ptr<bridge::CommandFamily> make_image_family(ShellContext& context) {
+  families::ResourceTable& table = context.resources();
+  auto with_table = [&table](void (*run)(families::ResourceTable&, Invocation&)) -> Operation {
+    return [&table, run](Invocation& invocation) { run(table, invocation); };
+  };
   return std::make_unique<families::TableFamily>(
       "image", std::vector<std::pair<std::string_view, Operation>>{
-                   {"new", new_image},
+                   {"new", with_table(new_image)},
                    {"from_bytes", cannot_decode},
                    {"from_path", cannot_decode},
-                   {"rgba", rgba},
-                   {"size", size},
+                   {"rgba", with_table(rgba)},
+                   {"size", with_table(size)},
                });
 }
 

@@ -507,23 +507,29 @@ void op_set_icon(MenuState& state, Invocation& invocation) {
   answer(invocation, nullptr);
 }
 
+// What the menus hear of their windows: an activated item becomes an event to the window's
+// pages; a closed window's menu bar is forgotten.
+class MenuListener final : public WindowListener {
+ public:
+  explicit MenuListener(std::shared_ptr<MenuState> state) : state_(std::move(state)) {}
+  void menu_activated(NativeWindow& window, const std::string& id) override {
+    state_->context.emit_event(kMenuEvent, bridge::to_json_text(json{{"id", id}}), window.label());
+  }
+  void window_destroyed(NativeWindow& window) override {
+    if (auto it = state_->menu_bars.find(window.label()); it != state_->menu_bars.end()) {
+      state_->menu_bars.erase(it);
+    }
+  }
+
+ private:
+  std::shared_ptr<MenuState> state_;
+};
+
 }  // namespace
 
 std::unique_ptr<bridge::CommandFamily> make_menu_family(ShellContext& context) {
-  auto state =
-      std::make_shared<MenuState>(MenuState{context, families::shared_resource_table(), {}});
-  ShellHooks& hooks = context.hooks();
-  hooks.menu_activated = [&context, previous = hooks.menu_activated](NativeWindow& window,
-                                                                     const std::string& id) {
-    context.emit_event(kMenuEvent, bridge::to_json_text(json{{"id", id}}), window.label());
-    if (previous) previous(window, id);
-  };
-  hooks.window_destroyed = [state, previous = hooks.window_destroyed](NativeWindow& window) {
-    if (auto it = state->menu_bars.find(window.label()); it != state->menu_bars.end()) {
-      state->menu_bars.erase(it);
-    }
-    if (previous) previous(window);
-  };
+  auto state = std::make_shared<MenuState>(MenuState{context, context.resources(), {}});
+  context.add_window_listener(std::make_shared<MenuListener>(state));
 
   using Operation = families::TableFamily::Operation;
   auto bind = [state](void (*run)(MenuState&, Invocation&)) -> Operation {

@@ -54,9 +54,4 @@ std::size_t ResourceTable::close_owned_by(std::string_view owner) {
   return released;
 }
 
-ResourceTable& shared_resource_table() {
-  static ResourceTable table;
-  return table;
-}
-
 }  // namespace quillora::shell::families

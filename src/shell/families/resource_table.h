@@ -1,6 +1,7 @@
 // ResourceTable: the native objects pages hold by resource id (images, menus, menu items).
 //
-// The shell owns one table; the image, menu and resources families share it. Ids come from
+// The shell runtime owns one table (ShellContext::resources()); the image, menu and resources
+// families share it. Ids come from
 // a counter and are never reused, so a stale id can only miss, never reach another object.
 // Each entry remembers the window whose page created it: the entries of a window are released
 // with it. Releasing an entry drops the page's handle only; an object still used elsewhere
@@ -66,9 +67,5 @@ class ResourceTable {
   std::map<ResourceId, Entry> entries_;
   ResourceId next_id_ = 1;
 };
-
-// The one table of the running shell, shared by the image, menu and resources families.
-// It lives until the process ends. REQUIRES: main thread.
-ResourceTable& shared_resource_table();
 
 }  // namespace quillora::shell::families

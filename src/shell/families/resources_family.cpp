@@ -15,26 +15,33 @@ using bridge::BridgeReply;
 using bridge::Invocation;
 using Operation = families::TableFamily::Operation;
 
-void close(Invocation& invocation) {
+void close(families::ResourceTable& table, Invocation& invocation) {
   bridge::Args args(invocation.request);
   auto rid = args.u64("rid");
   if (!rid) return (void)invocation.responder->reply(BridgeReply::error(rid.error()));
-  auto closed = families::shared_resource_table().close(*rid);
+  auto closed = table.close(*rid);
   invocation.responder->reply(closed ? BridgeReply::ok(nullptr)
                                      : BridgeReply::error(closed.error()));
 }
 
+// A window's objects go with it.
+class ReleaseWithWindow final : public WindowListener {
+ public:
+  explicit ReleaseWithWindow(families::ResourceTable& table) : table_(table) {}
+  void window_destroyed(NativeWindow& window) override { table_.close_owned_by(window.label()); }
+
+ private:
+  families::ResourceTable& table_;
+};
+
 }  // namespace
 
 std::unique_ptr<bridge::CommandFamily> make_resources_family(ShellContext& context) {
-  // Other families may want to hear of a closing window too: keep what is already there.
-  auto& hook = context.hooks().window_destroyed;
-  hook = [previous = std::move(hook)](NativeWindow& window) {
-    families::shared_resource_table().close_owned_by(window.label());
-    if (previous) previous(window);
-  };
+  families::ResourceTable& table = context.resources();
+  context.add_window_listener(std::make_shared<ReleaseWithWindow>(table));
   return std::make_unique<families::TableFamily>(
-      "resources", std::vector<std::pair<std::string_view, Operation>>{{"close", close}});
+      "resources", std::vector<std::pair<std::string_view, Operation>>{
+                       {"close", [&table](Invocation& invocation) { close(table, invocation); }}});
 }
 
 }  // namespace quillora::shell

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "bridge/invocation.h"
+#include "shell/families/event_hub.h"
+#include "shell/families/resource_table.h"
 #include "shell/shell_context.h"
+#include "shell/window_listeners.h"
 
 namespace quillora::shell::testing {
 
@@ -108,15 +111,26 @@ class FakeContext final : public ShellContext {
   Result<NativeWindow*> create_window(WindowPlan) override { return make_error("not in tests"); }
   NativeWindow* window(std::string_view label) override;
   std::vector<NativeWindow*> windows() override;
-  void emit_event(std::string_view, std::string_view, std::string_view) override {}
-  ShellHooks& hooks() override { return hooks_; }
+  void emit_event(std::string_view event, std::string_view payload_json,
+                  std::string_view target) override {
+    events_.emit_from_shell(event, payload_json, target);
+  }
+  families::EventHub& events() override { return events_; }
+  families::ResourceTable& resources() override { return resources_; }
+  void add_window_listener(std::shared_ptr<WindowListener> listener) override {
+    window_listeners_.add(std::move(listener));
+  }
+  void add_page_script(std::string script) override { page_scripts_.push_back(std::move(script)); }
 
   FakeWindow& add_window(const std::string& label);
 
   settings::AppSettings settings_;
   FakeBackend backend_;
   WorkerPool workers_{1};
-  ShellHooks hooks_;
+  families::EventHub events_;
+  families::ResourceTable resources_;
+  WindowListeners window_listeners_;
+  std::vector<std::string> page_scripts_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
 };
 

@@ -30,7 +30,7 @@ TEST_F(ImageFamily, NewThenSizeAndRgbaRoundTrip) {
   Reply rgba = call(*images, "rgba", {{"rid", rid}});
   ASSERT_TRUE(rgba.is_bytes);
   EXPECT_EQ(json(rgba.bytes), pixels);
-  EXPECT_TRUE(families::shared_resource_table().close(rid));
+  EXPECT_TRUE(context.resources().close(rid));
   EXPECT_EQ(call(*images, "size", {{"rid", rid}}).error(),
             "resource id " + std::to_string(rid) + " not found");
 }
@@ -63,13 +63,13 @@ TEST_F(ImageFamily, NewChecksItsArguments) {
       {{{"rgba", bytes(4)}, {"width", 1}},
        "invalid args `height` for command `new`: command new missing required key height"},
   };
-  const std::size_t before = families::shared_resource_table().size();
+  const std::size_t before = context.resources().size();
   for (const auto& c : cases) {
     Reply reply = call(*images, "new", c.args);
     ASSERT_TRUE(reply.is_error) << c.args.dump().substr(0, 80);
     EXPECT_EQ(reply.error(), c.error);
   }
-  EXPECT_EQ(families::shared_resource_table().size(), before);
+  EXPECT_EQ(context.resources().size(), before);
 }
 
 TEST_F(ImageFamily, DecodingAlwaysFailsWithoutLookingAtTheArguments) {
@@ -84,12 +84,11 @@ TEST_F(ImageFamily, AnIdOfAnotherKindIsNotAnImage) {
   struct Menu final : families::Resource {
     std::string_view kind_name() const override { return "menu"; }
   };
-  auto rid = families::shared_resource_table().add(std::make_shared<Menu>(), "main");
+  auto rid = context.resources().add(std::make_shared<Menu>(), "main");
   EXPECT_EQ(call(*images, "rgba", {{"rid", rid}}).error(),
             "resource id " + std::to_string(rid) + " is a menu, not an image");
   EXPECT_EQ(call(*images, "size", {{"rid", "1"}}).error(),
             "invalid args `rid` for command `size`: invalid type: string \"1\", expected u64");
-  EXPECT_TRUE(families::shared_resource_table().close(rid));
 }
 
 }  // namespace

@@ -25,22 +25,31 @@ TEST(ResourcesFamily, CloseReleasesOnceThenTheIdIsUnknown) {
             "invalid args `rid` for command `close`: command close missing required key rid");
 }
 
+// The families hear of windows through one list, in the order they registered: a listener
+// added before the resources family and one added after both still hear of a closing window.
 TEST(ResourcesFamily, AClosingWindowReleasesItsObjectsAndOthersStillHearOfIt) {
+  struct Recorder final : WindowListener {
+    Recorder(std::vector<std::string>& heard, std::string name) : heard(heard), name(name) {}
+    void window_destroyed(NativeWindow& w) override { heard.push_back(name + ":" + w.label()); }
+    std::vector<std::string>& heard;
+    std::string name;
+  };
   FakeContext context;
   std::vector<std::string> heard;
-  context.hooks_.window_destroyed = [&heard](NativeWindow& w) { heard.push_back(w.label()); };
+  context.add_window_listener(std::make_shared<Recorder>(heard, "before"));
   auto resources = make_resources_family(context);
+  context.add_window_listener(std::make_shared<Recorder>(heard, "after"));
   auto images = make_image_family(context);
   FakeWindow& main = context.add_window("main");
   FakeWindow& other = context.add_window("other");
   auto mine = call(*images, "new", one_pixel(), "main").value.get<std::uint64_t>();
   auto theirs = call(*images, "new", one_pixel(), "other").value.get<std::uint64_t>();
 
-  context.hooks_.window_destroyed(main);
-  EXPECT_EQ(heard, std::vector<std::string>{"main"});
+  context.window_listeners_.window_destroyed(main);
+  EXPECT_EQ(heard, (std::vector<std::string>{"before:main", "after:main"}));
   EXPECT_TRUE(call(*images, "size", {{"rid", mine}}).is_error);
   EXPECT_FALSE(call(*images, "size", {{"rid", theirs}}).is_error);
-  context.hooks_.window_destroyed(other);
+  context.window_listeners_.window_destroyed(other);
   EXPECT_TRUE(call(*images, "size", {{"rid", theirs}}).is_error);
 }
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "fakes.h"
 #include "settings/build_constants.h"
+#include "shell/families/event_registry.h"
+#include "shell/families/image_resource.h"
 
 namespace quillora::shell {
 namespace {
@@ -21,8 +24,12 @@ class TaskLoop final : public Backend {
   Result<void> init() override { return {}; }
   bridge::SchemeForm scheme_form() const override { return bridge::SchemeForm::kCustomScheme; }
   std::string message_channel_script() const override { return ""; }
-  Result<NativeWindow*> create_window(const WindowPlan&, WindowEvents) override {
-    return make_error("no windows here");
+  // Windows are fakes; the test plays the platform through the events each one was given.
+  Result<NativeWindow*> create_window(const WindowPlan& plan, WindowEvents events) override {
+    plans.push_back(plan);
+    windows.push_back(std::make_unique<testing::FakeWindow>(plan.window->label));
+    window_events.push_back(std::move(events));
+    return windows.back().get();
   }
   int run(std::function<void()> on_ready) override {
     on_ready();
@@ -41,6 +48,12 @@ class TaskLoop final : public Backend {
     return std::nullopt;
   }
   PhysicalPosition cursor_position() const override { return {}; }
+
+  std::optional<int> status() const { return status_; }
+
+  std::vector<WindowPlan> plans;
+  std::vector<std::unique_ptr<testing::FakeWindow>> windows;
+  std::vector<WindowEvents> window_events;
 
  private:
   std::deque<std::function<void()>> tasks_;
@@ -82,6 +95,69 @@ TEST(ShellRuntime, AFailingHandlerEndsTheLoopWithAReportNamingOurCode) {
     const std::string_view file = runtime.fatal()->where().file_name();
     EXPECT_TRUE(file.ends_with(row.raised_in)) << file;
   }
+}
+
+// A window listener that writes down what it heard, under its name.
+struct Recorder final : WindowListener {
+  Recorder(std::vector<std::string>& heard, std::string name)
+      : heard(heard), name(std::move(name)) {}
+  void drag(NativeWindow& w, const DragEvent&) override { note("drag", w); }
+  void menu_activated(NativeWindow& w, const std::string& id) override { note("menu " + id, w); }
+  void document_changed(NativeWindow& w) override { note("document", w); }
+  void window_destroyed(NativeWindow& w) override { note("destroyed", w); }
+  void note(const std::string& what, NativeWindow& w) {
+    heard.push_back(name + ": " + what + " " + w.label());
+  }
+  std::vector<std::string>& heard;
+  std::string name;
+};
+
+TEST(ShellRuntime, WindowEventsReachTheListenersInTheOrderTheyWereAdded) {
+  auto loop = std::make_unique<TaskLoop>();
+  TaskLoop& platform = *loop;
+  ShellRuntime runtime(StartupRecord::with_defaults(), test_settings(), std::move(loop));
+  std::vector<std::string> heard;
+  runtime.add_window_listener(std::make_shared<Recorder>(heard, "first"));
+  ASSERT_TRUE(runtime.register_families());
+  runtime.add_window_listener(std::make_shared<Recorder>(heard, "second"));
+  WindowPlan plan;
+  plan.window = &runtime.settings().windows.at(0);
+  NativeWindow* window = runtime.create_window(plan).value();
+  // An object the window's page holds, which goes with the window.
+  const auto rid =
+      runtime.resources().add(families::Image::make(1, 1, {1, 2, 3, 4}).value(), "main");
+
+  WindowEvents& events = platform.window_events.at(0);
+  events.drag(*window, DragEvent{});
+  events.menu_activated(*window, "open");
+  events.document_changed(*window);
+  events.destroyed(*window);
+  EXPECT_EQ(heard, (std::vector<std::string>{"first: drag main", "second: drag main",
+                                             "first: menu open main", "second: menu open main",
+                                             "first: document main", "second: document main",
+                                             "first: destroyed main", "second: destroyed main"}));
+  EXPECT_FALSE(runtime.resources().contains(rid));
+  EXPECT_EQ(runtime.window("main"), nullptr);
+  EXPECT_EQ(platform.status(), 0);  // the last window went: the loop is asked to end
+}
+
+// Every document gets the bridge bootstrap, then the scripts the built-in families added
+// (the event family's listener registry), then the features' scripts.
+TEST(ShellRuntime, DocumentsGetTheBootstrapThenTheFamiliesScripts) {
+  auto loop = std::make_unique<TaskLoop>();
+  TaskLoop& platform = *loop;
+  ShellRuntime runtime(StartupRecord::with_defaults(), test_settings(), std::move(loop));
+  ASSERT_TRUE(runtime.register_families());
+  WindowPlan plan;
+  plan.window = &runtime.settings().windows.at(0);
+  plan.document_scripts = {"/* the plan's own */"};
+  ASSERT_TRUE(runtime.create_window(plan));
+
+  const auto& scripts = platform.plans.at(0).document_scripts;
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[0], "/* the plan's own */");
+  EXPECT_NE(scripts[1].find("__QUILLORA_BRIDGE__"), std::string::npos);
+  EXPECT_EQ(scripts[2], families::event_registry_script());
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(EventFamilyTest, FileDragsReachTheWindowAsEvents) {
   };
   for (const Row& row : rows) {
     main_->page_->scripts.clear();
-    context_.hooks().drag(*main_, row.drag);
+    context_.window_listeners_.drag(*main_, row.drag);
     ASSERT_EQ(main_->page_->scripts.size(), 1u);
     EXPECT_NE(main_->page_->scripts[0].find(row.expected), std::string::npos)
         << main_->page_->scripts[0];

@@ -33,12 +33,12 @@ MenuWindow& EventContext::add_window(const std::string& label) {
 }
 
 void EventContext::replace_document(const std::string& label) {
-  if (hooks_.document_changed) hooks_.document_changed(*window(label));
+  window_listeners_.document_changed(*window(label));
 }
 
 void EventContext::destroy_window(const std::string& label) {
   NativeWindow* gone = window(label);
-  if (hooks_.window_destroyed) hooks_.window_destroyed(*gone);
+  window_listeners_.window_destroyed(*gone);
   static_cast<MenuWindow*>(gone)->page_->alive_ = false;
   std::erase_if(windows_, [&](const auto& window) { return window.get() == gone; });
 }
@@ -78,8 +78,7 @@ Reply call(EventContext& context, bridge::CommandFamily& family, std::string_vie
   // Through text, as a page's arguments arrive: the reader gives non-negative integers as
   // unsigned numbers, which C++ literals in a test are not.
   auto decoded = bridge::parse_json(args.dump()).value();
-  return run(context, family, operation, bridge::BridgeBody::from_json(std::move(decoded)),
-             caller);
+  return run(context, family, operation, bridge::BridgeBody::from_json(std::move(decoded)), caller);
 }
 
 Reply call_with_bytes(EventContext& context, bridge::CommandFamily& family,

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "bridge/invocation.h"
+#include "shell/families/event_hub.h"
+#include "shell/families/resource_table.h"
 #include "shell/shell_context.h"
+#include "shell/window_listeners.h"
 
 namespace quillora::shell::testing {
 
@@ -90,9 +93,14 @@ class EventContext final : public ShellContext {
   std::vector<NativeWindow*> windows() override;
   void emit_event(std::string_view event, std::string_view payload_json,
                   std::string_view target) override {
-    if (hooks_.emit_event) hooks_.emit_event(event, payload_json, target);
+    events_.emit_from_shell(event, payload_json, target);
   }
-  ShellHooks& hooks() override { return hooks_; }
+  families::EventHub& events() override { return events_; }
+  families::ResourceTable& resources() override { return resources_; }
+  void add_window_listener(std::shared_ptr<WindowListener> listener) override {
+    window_listeners_.add(std::move(listener));
+  }
+  void add_page_script(std::string script) override { page_scripts_.push_back(std::move(script)); }
 
   MenuWindow& add_window(const std::string& label);
   // Tells the families that the window's document was replaced, or that the window is gone.
@@ -100,7 +108,10 @@ class EventContext final : public ShellContext {
   void destroy_window(const std::string& label);
 
   WorkerPool workers_{1};
-  ShellHooks hooks_;
+  families::EventHub events_;
+  families::ResourceTable resources_;
+  WindowListeners window_listeners_;
+  std::vector<std::string> page_scripts_;
   std::vector<std::unique_ptr<MenuWindow>> windows_;
 };
 

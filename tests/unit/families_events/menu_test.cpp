@@ -266,7 +266,6 @@ class MenuFamilyTest : public ::testing::Test {
     events_ = make_event_family(context_);
     family_ = make_menu_family(context_);
   }
-  ~MenuFamilyTest() override { families::shared_resource_table().close_owned_by("main"); }
 
   json ok(std::string_view operation, const json& args) {
     auto reply = call(context_, *family_, operation, args);
@@ -335,7 +334,7 @@ TEST_F(MenuFamilyTest, ItemsMadeByTheShellGetResourceIdsWhenListed) {
   EXPECT_EQ(ok("items", {{"rid", menu}})[1]["rid"], edit);
   EXPECT_EQ(ok("items", {{"rid", edit}})[0]["text"], "Undo");
   // Released, an item gets a fresh id the next time it is listed: a stale id never comes back.
-  ASSERT_TRUE(families::shared_resource_table().close(edit));
+  ASSERT_TRUE(context_.resources().close(edit));
   auto again = ok("items", {{"rid", menu}})[1]["rid"].get<std::uint64_t>();
   EXPECT_NE(again, edit);
   EXPECT_EQ(error("text", {{"rid", edit}}), "resource id " + std::to_string(edit) + " not found");
@@ -397,7 +396,7 @@ TEST_F(MenuFamilyTest, PopupGoesToTheNamedWindowInPhysicalPixels) {
 TEST_F(MenuFamilyTest, AnActivatedItemReachesThePageAsAMenuEvent) {
   ASSERT_FALSE(
       call(context_, *events_, "listen", {{"event", "menu-event"}, {"handler", 9}}).is_error);
-  context_.hooks().menu_activated(*main_, "open");
+  context_.window_listeners_.menu_activated(*main_, "open");
   ASSERT_EQ(main_->page_->scripts.size(), 1u);
   EXPECT_NE(main_->page_->scripts[0].find(R"(event:"menu-event")"), std::string::npos);
   EXPECT_NE(main_->page_->scripts[0].find(R"(payload:{"id":"open"})"), std::string::npos);
@@ -418,7 +417,7 @@ TEST_F(MenuFamilyTest, IconsAreImages) {
   struct NotAnImage final : families::Resource {
     std::string_view kind_name() const override { return "image"; }
   };
-  auto image = families::shared_resource_table().add(std::make_shared<NotAnImage>(), "main");
+  auto image = context_.resources().add(std::make_shared<NotAnImage>(), "main");
   auto icon = make({{"kind", "icon_item"}, {"text", "Save"}, {"icon", image}});
   auto menu = make({{"kind", "menu"}});
   ok("set_icon", {{"rid", icon}, {"icon", nullptr}});
