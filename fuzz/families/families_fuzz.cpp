@@ -33,8 +33,8 @@
 #include "settings/build_constants.h"
 #include "shell/builtin_families.h"
 #include "shell/families/event_hub.h"
-#include "shell/families/menu_model.h"
 #include "shell/families/resource_table.h"
+#include "shell/menu/menu_model.h"
 #include "shell/window_listeners.h"
 #include "url/utf8.h"
 
@@ -42,7 +42,7 @@ namespace quillora::fuzzing {
 namespace {
 
 using nlohmann::json;
-using shell::families::MenuNode;
+using shell::menu::MenuNode;
 
 constexpr std::string_view kKey = "0123456789abcdefghij";
 constexpr std::string_view kPageOrigin = "http://127.0.0.1:1420";
@@ -136,6 +136,11 @@ class Window final : public shell::NativeWindow {
   bool is_resizable() const override { return true; }
   bool is_visible() const override { return true; }
   void toggle_maximize() override { maximized_ = !maximized_; }
+  void minimize() override {}
+  void set_fullscreen(bool) override {}
+  void close() override {}
+  void run_editing_command(shell::EditingCommand) override {}
+  void show_about(const std::string&) override {}
   void set_menu_bar(std::shared_ptr<MenuNode> menu) override {
     if (menu) drawn_ += draw(*menu);
   }

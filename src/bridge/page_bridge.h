@@ -113,6 +113,9 @@ class PageBridge {
 // Names shared by the bootstrap script and the native side.
 namespace wire {
 inline constexpr std::string_view kScheme = "ipc";  // the bridge's URL scheme / host
+// The page's posted-message channel (window.ipc.postMessage), and on WebKitGTK the script
+// message handler behind it.
+inline constexpr std::string_view kMessageHandler = "ipc";
 inline constexpr std::string_view kCallbackHeader = "Quillora-Callback";
 inline constexpr std::string_view kErrorHeader = "Quillora-Error";
 inline constexpr std::string_view kKeyHeader = "Quillora-Invoke-Key";

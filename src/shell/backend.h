@@ -15,12 +15,9 @@
 #include "common/result.h"
 #include "settings/app_settings.h"
 #include "shell/geometry.h"
+#include "shell/menu/menu_model.h"
 
 namespace quillora::shell {
-
-namespace families {
-class MenuNode;
-}
 
 // Everything the backend needs to build one window and its web view.
 struct WindowPlan {
@@ -34,6 +31,9 @@ struct WindowPlan {
 };
 
 enum class DragKind { kEnter, kOver, kDrop, kLeave };
+
+// The web view's editing commands, on its focused document.
+enum class EditingCommand { kCopy, kCut, kPaste, kSelectAll, kUndo, kRedo };
 
 struct DragEvent {
   DragKind kind = DragKind::kOver;
@@ -54,7 +54,9 @@ struct WindowEvents {
                      std::string shown_url)>
       message;
   std::function<void(NativeWindow&, const DragEvent&)> drag;
-  std::function<void(NativeWindow&, const std::string& menu_item_id)> menu_activated;
+  // The user activated `item` in one of the window's menus (its bar or a context menu). The
+  // backend reports it and does nothing else: what an item does is the shell's business.
+  std::function<void(NativeWindow&, const std::shared_ptr<menu::MenuNode>& item)> menu_activated;
   // A new top-level document replaced the previous one (navigation or reload).
   std::function<void(NativeWindow&)> document_changed;
   // After this the window object is gone.
@@ -93,16 +95,25 @@ class NativeWindow {
   virtual bool is_visible() const = 0;
 
   virtual void toggle_maximize() = 0;
+  virtual void minimize() = 0;
+  virtual void set_fullscreen(bool fullscreen) = 0;
+  // As the window's close button: the window goes once the event loop gets to it (a window
+  // that is not closable stays where the platform's close button cannot close it either).
+  virtual void close() = 0;
+  virtual void run_editing_command(EditingCommand command) = 0;
+  // A small dialog naming the application `name`, owned by this window.
+  virtual void show_about(const std::string& name) = 0;
 
   // Shows `menu` (a menu of submenus and items) as the window's menu bar, above the web view,
   // which gives up the bar's height; replaces the bar shown before. Null removes the bar.
-  // Call again after the model changed to show the change. Activating an item reports its id
-  // through WindowEvents::menu_activated; check items update their model state first.
+  // Call again after the model changed to show the change. Activating an item reports it
+  // through WindowEvents::menu_activated. A drawing is a snapshot: a check item toggled by the
+  // user shows its new state until the next drawing, which shows the model's.
   // A backend without native menus (and a test window) shows nothing.
-  virtual void set_menu_bar(std::shared_ptr<families::MenuNode> /*menu*/) {}
+  virtual void set_menu_bar(std::shared_ptr<menu::MenuNode> /*menu*/) {}
   // Shows `menu` as a context menu at `position` (in the web view), or at the pointer when
   // there is none. Returns at once; the menu stays until it is dismissed.
-  virtual void popup_menu(std::shared_ptr<families::MenuNode> /*menu*/,
+  virtual void popup_menu(std::shared_ptr<menu::MenuNode> /*menu*/,
                           std::optional<PhysicalPosition> /*position*/) {}
 };
 

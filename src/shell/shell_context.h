@@ -31,8 +31,9 @@ class WindowListener {
   virtual ~WindowListener() = default;
   // Files dragged from outside over the window.
   virtual void drag(NativeWindow& /*window*/, const DragEvent& /*event*/) {}
-  // The user activated the menu item with `menu_item_id` in the window's menus.
-  virtual void menu_activated(NativeWindow& /*window*/, const std::string& /*menu_item_id*/) {}
+  // The user activated `item` in one of the window's menus.
+  virtual void menu_activated(NativeWindow& /*window*/,
+                              const std::shared_ptr<menu::MenuNode>& /*item*/) {}
   // A new top-level document replaced the previous one in the window's web view.
   virtual void document_changed(NativeWindow& /*window*/) {}
   // The window is about to be forgotten (its resources can be released).

@@ -98,8 +98,9 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
   events.drag = [this](NativeWindow& window, const DragEvent& event) {
     guarded([&] { window_listeners_.drag(window, event); });
   };
-  events.menu_activated = [this](NativeWindow& window, const std::string& id) {
-    guarded([&] { window_listeners_.menu_activated(window, id); });
+  events.menu_activated = [this](NativeWindow& window,
+                                 const std::shared_ptr<menu::MenuNode>& item) {
+    guarded([&] { window_listeners_.menu_activated(window, item); });
   };
   events.document_changed = [this](NativeWindow& window) {
     guarded([&] { window_listeners_.document_changed(window); });

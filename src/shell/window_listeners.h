@@ -18,8 +18,8 @@ class WindowListeners {
   void drag(NativeWindow& window, const DragEvent& event) const {
     for (const auto& listener : listeners_) listener->drag(window, event);
   }
-  void menu_activated(NativeWindow& window, const std::string& menu_item_id) const {
-    for (const auto& listener : listeners_) listener->menu_activated(window, menu_item_id);
+  void menu_activated(NativeWindow& window, const std::shared_ptr<menu::MenuNode>& item) const {
+    for (const auto& listener : listeners_) listener->menu_activated(window, item);
   }
   void document_changed(NativeWindow& window) const {
     for (const auto& listener : listeners_) listener->document_changed(window);

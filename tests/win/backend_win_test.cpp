@@ -81,16 +81,16 @@ TEST(TaskQueue, TasksThatNeverRanAreFreedWithTheQueueOnItsThread) {
   EXPECT_EQ(freed_on, GetCurrentThreadId());
 }
 
-std::shared_ptr<families::MenuNode> menu_of(int items) {
-  auto menu = std::make_shared<families::MenuNode>(families::MenuKind::kMenu);
-  std::vector<std::shared_ptr<families::MenuNode>> all;
+std::shared_ptr<menu::MenuNode> menu_of(int items) {
+  auto menu = std::make_shared<menu::MenuNode>(menu::MenuKind::kMenu);
+  std::vector<std::shared_ptr<menu::MenuNode>> all;
   for (int i = 0; i < items; ++i) {
-    auto item = std::make_shared<families::MenuNode>(families::MenuKind::kItem);
+    auto item = std::make_shared<menu::MenuNode>(menu::MenuKind::kItem);
     item->id = "item " + std::to_string(i);
     item->text = item->id;
     all.push_back(item);
   }
-  EXPECT_TRUE(families::insert_items(*menu, 0, all).ok());
+  EXPECT_TRUE(menu::insert_items(*menu, 0, all).ok());
   return menu;
 }
 

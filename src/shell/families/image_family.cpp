@@ -4,9 +4,9 @@
 
 #include "bridge/args.h"
 #include "shell/families/families.h"
-#include "shell/families/image_resource.h"
 #include "shell/families/resource_table.h"
 #include "shell/families/table_family.h"
+#include "shell/menu/image.h"
 #include "shell/shell_context.h"
 
 namespace quillora::shell {
@@ -15,7 +15,7 @@ namespace {
 using bridge::Args;
 using bridge::BridgeReply;
 using bridge::Invocation;
-using families::Image;
+using menu::Image;
 using Operation = families::TableFamily::Operation;
 
 constexpr std::string_view kNoDecoders =

@@ -12,9 +12,9 @@
 #include "bridge/args.h"
 #include "bridge/json_text.h"
 #include "shell/families/families.h"
-#include "shell/families/menu_model.h"
 #include "shell/families/resource_table.h"
 #include "shell/families/table_family.h"
+#include "shell/menu/menu_model.h"
 #include "shell/shell_context.h"
 
 namespace quillora::shell {
@@ -23,10 +23,10 @@ namespace {
 using bridge::Args;
 using bridge::BridgeReply;
 using bridge::Invocation;
-using families::MenuKind;
-using families::MenuNode;
 using families::ResourceId;
 using families::ResourceTable;
+using menu::MenuKind;
+using menu::MenuNode;
 using nlohmann::json;
 using NodePtr = std::shared_ptr<MenuNode>;
 
@@ -42,6 +42,13 @@ struct MenuState {
   // Shows every installed menu bar again, so a change to the model appears on screen.
   void refresh() {
     for (auto& [label, menu] : menu_bars) {
+      if (NativeWindow* window = context.window(label)) window->set_menu_bar(menu);
+    }
+  }
+  // Shows again the menu bars that hold `node`.
+  void refresh_holding(const MenuNode& node) {
+    for (auto& [label, menu] : menu_bars) {
+      if (!menu->contains(node)) continue;
       if (NativeWindow* window = context.window(label)) window->set_menu_bar(menu);
     }
   }
@@ -67,13 +74,13 @@ struct MenuState {
 
   json describe(const NodePtr& node, const std::string& owner) {
     json out = {{"rid", handle_for(node, owner)},
-                {"kind", families::menu_kind_word(node->kind())},
+                {"kind", menu::menu_kind_word(node->kind())},
                 {"id", node->id},
                 {"text", node->text},
                 {"enabled", node->enabled}};
     if (node->kind() == MenuKind::kCheckItem) out["checked"] = node->checked;
     if (node->kind() == MenuKind::kPredefined) {
-      out["predefined"] = families::predefined_word(node->action);
+      out["predefined"] = menu::predefined_word(node->action);
     }
     if (node->accelerator) out["accelerator"] = node->accelerator->text();
     return out;
@@ -92,8 +99,7 @@ const std::string& owner_of(const Invocation& invocation) {
 
 Error wrong_kind(ResourceId rid, const MenuNode& node, std::string_view wanted) {
   return make_error("resource id " + std::to_string(rid) + " is " +
-                    families::with_article(node.kind_name()) + ", not " +
-                    families::with_article(wanted));
+                    menu::with_article(node.kind_name()) + ", not " + menu::with_article(wanted));
 }
 
 // The menu object under the resource id in argument `key`.
@@ -162,7 +168,7 @@ Result<NativeWindow*> window_arg(MenuState& state, const Args& args, const Invoc
 }
 
 std::optional<std::string> accelerator_problem(const Args& args, const json& value,
-                                               std::optional<families::Accelerator>& out) {
+                                               std::optional<menu::Accelerator>& out) {
   if (value.is_null()) {
     out.reset();
     return std::nullopt;
@@ -173,7 +179,7 @@ std::optional<std::string> accelerator_problem(const Args& args, const json& val
                                   ", expected a string or null")
         .message;
   }
-  auto parsed = families::parse_accelerator(value.get<std::string>());
+  auto parsed = menu::parse_accelerator(value.get<std::string>());
   if (!parsed) return args.error("accelerator", parsed.error()).message;
   out = std::move(*parsed);
   return std::nullopt;
@@ -191,7 +197,7 @@ Result<std::shared_ptr<families::Resource>> icon_from(MenuState& state, const Ar
   if (!found) return Error{found.error()};
   if ((*found)->kind_name() != "image") {
     return make_error("resource id " + std::to_string(rid) + " is " +
-                      families::with_article((*found)->kind_name()) + ", not an image");
+                      menu::with_article((*found)->kind_name()) + ", not an image");
   }
   return *found;
 }
@@ -202,10 +208,10 @@ void op_new(MenuState& state, Invocation& invocation) {
   Args args(invocation.request);
   auto kind_word = args.string("kind");
   if (!kind_word) return fail(invocation, kind_word.error());
-  auto kind = families::menu_kind_from_word(*kind_word);
+  auto kind = menu::menu_kind_from_word(*kind_word);
   if (!kind) {
     return fail(invocation, args.error("kind", "unknown kind \"" + *kind_word + "\"; use one of " +
-                                                   families::menu_kind_words())
+                                                   menu::menu_kind_words())
                                 .message);
   }
   auto node = std::make_shared<MenuNode>(*kind);
@@ -213,16 +219,16 @@ void op_new(MenuState& state, Invocation& invocation) {
   if (*kind == MenuKind::kPredefined) {
     auto word = args.string("predefined");
     if (!word) return fail(invocation, word.error());
-    auto action = families::predefined_from_word(*word);
+    auto action = menu::predefined_from_word(*word);
     if (!action) {
       return fail(invocation,
                   args.error("predefined", "unknown predefined item \"" + *word +
-                                               "\"; use one of " + families::predefined_words())
+                                               "\"; use one of " + menu::predefined_words())
                       .message);
     }
     node->action = *action;
-    node->id = families::predefined_word(*action);
-    node->text = families::predefined_default_text(*action);
+    node->id = menu::predefined_word(*action);
+    node->text = menu::predefined_default_text(*action);
   }
   auto id = args.optional_string("id");
   if (!id) return fail(invocation, id.error());
@@ -244,7 +250,7 @@ void op_new(MenuState& state, Invocation& invocation) {
   }
   if (const json* accelerator = args.optional_value("accelerator")) {
     if (!accelerator->is_null() && !node->takes_accelerator()) {
-      return fail(invocation, args.error("accelerator", families::with_article(node->kind_name()) +
+      return fail(invocation, args.error("accelerator", menu::with_article(node->kind_name()) +
                                                             " takes no accelerator")
                                   .message);
     }
@@ -263,7 +269,7 @@ void op_new(MenuState& state, Invocation& invocation) {
   if (args.optional_value("items") != nullptr) {
     auto items = items_arg(state, args);
     if (!items) return fail(invocation, items.error());
-    if (auto added = families::insert_items(*node, 0, *items); !added) {
+    if (auto added = menu::insert_items(*node, 0, *items); !added) {
       return fail(invocation, args.error("items", added.error()).message);
     }
   }
@@ -274,7 +280,7 @@ void op_new(MenuState& state, Invocation& invocation) {
 }
 
 void op_create_default(MenuState& state, Invocation& invocation) {
-  auto menu = families::make_default_menu();
+  auto menu = menu::make_default_menu();
   ResourceId rid = state.handle_for(menu, owner_of(invocation));
   answer(invocation, {{"rid", rid}, {"id", menu->id}});
 }
@@ -294,7 +300,7 @@ void op_add(MenuState& state, Invocation& invocation, Where where) {
     index = static_cast<std::size_t>(
         std::min<std::uint64_t>(*wanted, std::numeric_limits<std::size_t>::max()));
   }
-  if (auto added = families::insert_items(**menu, index, *items); !added) {
+  if (auto added = menu::insert_items(**menu, index, *items); !added) {
     return fail(invocation, added.error());
   }
   state.refresh();
@@ -307,7 +313,7 @@ void op_remove(MenuState& state, Invocation& invocation) {
   if (!menu) return fail(invocation, menu.error());
   auto item = node_arg(state, args, "item");
   if (!item) return fail(invocation, item.error());
-  if (!families::remove_item(**menu, **item)) {
+  if (!menu::remove_item(**menu, **item)) {
     return fail(invocation, "the " + std::string((*item)->kind_name()) + " is not in this " +
                                 std::string((*menu)->kind_name()));
   }
@@ -322,8 +328,8 @@ void op_remove_at(MenuState& state, Invocation& invocation) {
   auto index = args.u64("index");
   if (!index) return fail(invocation, index.error());
   auto removed =
-      families::remove_item_at(**menu, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                           *index, std::numeric_limits<std::size_t>::max())));
+      menu::remove_item_at(**menu, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                       *index, std::numeric_limits<std::size_t>::max())));
   if (!removed) return fail(invocation, removed.error());
   state.refresh();
   answer(invocation, state.describe(*removed, owner_of(invocation)));
@@ -464,10 +470,10 @@ void op_set_accelerator(MenuState& state, Invocation& invocation) {
   if (!value) return fail(invocation, value.error());
   if (!(*value)->is_null() && !(*item)->takes_accelerator()) {
     return fail(invocation, "resource id " + std::to_string(args.u64("rid").value()) + " is " +
-                                families::with_article((*item)->kind_name()) +
+                                menu::with_article((*item)->kind_name()) +
                                 ", which takes no accelerator");
   }
-  std::optional<families::Accelerator> accelerator;
+  std::optional<menu::Accelerator> accelerator;
   if (auto problem = accelerator_problem(args, **value, accelerator)) {
     return fail(invocation, *problem);
   }
@@ -507,13 +513,75 @@ void op_set_icon(MenuState& state, Invocation& invocation) {
   answer(invocation, nullptr);
 }
 
-// What the menus hear of their windows: an activated item becomes an event to the window's
-// pages; a closed window's menu bar is forgotten.
+// --- activation ---------------------------------------------------------------------------
+
+// The name the About box shows: the title the window was built with, which is the
+// application's name as configured. The live title is the page's to change (it may name the
+// document shown, or anything at all), so it never speaks for the application here; a window
+// made without settings of its own falls back to it.
+std::string about_name(ShellContext& context, NativeWindow& window) {
+  for (const auto& settings : context.settings().windows) {
+    if (settings.label == window.label()) return settings.title;
+  }
+  return window.title();
+}
+
+void run_predefined(ShellContext& context, NativeWindow& window, menu::PredefinedAction action) {
+  using menu::PredefinedAction;
+  switch (action) {
+    case PredefinedAction::kSeparator:
+      return;
+    case PredefinedAction::kCopy:
+      return window.run_editing_command(EditingCommand::kCopy);
+    case PredefinedAction::kCut:
+      return window.run_editing_command(EditingCommand::kCut);
+    case PredefinedAction::kPaste:
+      return window.run_editing_command(EditingCommand::kPaste);
+    case PredefinedAction::kSelectAll:
+      return window.run_editing_command(EditingCommand::kSelectAll);
+    case PredefinedAction::kUndo:
+      return window.run_editing_command(EditingCommand::kUndo);
+    case PredefinedAction::kRedo:
+      return window.run_editing_command(EditingCommand::kRedo);
+    case PredefinedAction::kMinimize:
+      return window.minimize();
+    case PredefinedAction::kMaximize:
+      return window.toggle_maximize();
+    case PredefinedAction::kFullscreen:
+      return window.set_fullscreen(!window.is_fullscreen());
+    case PredefinedAction::kCloseWindow:
+      return window.close();
+    case PredefinedAction::kQuit:
+      // Closing every window ends the application the usual way, once the last one is gone.
+      for (NativeWindow* each : context.windows()) each->close();
+      return;
+    case PredefinedAction::kAbout:
+      return window.show_about(about_name(context, window));
+  }
+}
+
+// What the menus hear of their windows: an activated item runs its predefined action, or
+// becomes the event "menu-event" {id} to the window's pages (a check item flips its state
+// first); a closed window's menu bar is forgotten.
 class MenuListener final : public WindowListener {
  public:
   explicit MenuListener(std::shared_ptr<MenuState> state) : state_(std::move(state)) {}
-  void menu_activated(NativeWindow& window, const std::string& id) override {
-    state_->context.emit_event(kMenuEvent, bridge::to_json_text(json{{"id", id}}), window.label());
+
+  void menu_activated(NativeWindow& window, const NodePtr& node) override {
+    MenuNode& item = *node;
+    if (item.kind() == MenuKind::kPredefined) {
+      return run_predefined(state_->context, window, item.action);
+    }
+    if (item.kind() == MenuKind::kCheckItem) {
+      item.checked = !item.checked;
+      // The menu bars show the model: draw again those that hold the item. Later, from the
+      // loop, so that no drawing is replaced while its own item is still being activated.
+      state_->context.post_to_main([state = state_, weak = std::weak_ptr<MenuNode>(node)] {
+        if (auto held = weak.lock()) state->refresh_holding(*held);
+      });
+    }
+    state_->context.emit_event(kMenuEvent, bridge::to_json_text(json{{"id", item.id}}),
+                               window.label());
   }
   void window_destroyed(NativeWindow& window) override {
     if (auto it = state_->menu_bars.find(window.label()); it != state_->menu_bars.end()) {

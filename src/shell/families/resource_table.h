@@ -1,8 +1,8 @@
 // ResourceTable: the native objects pages hold by resource id (images, menus, menu items).
 //
 // The shell runtime owns one table (ShellContext::resources()); the image, menu and resources
-// families share it. Ids come from
-// a counter and are never reused, so a stale id can only miss, never reach another object.
+// families share it. Ids come from a counter and are never reused, so a stale id can only
+// miss, never reach another object.
 // Each entry remembers the window whose page created it: the entries of a window are released
 // with it. Releasing an entry drops the page's handle only; an object still used elsewhere
 // (an item inside a menu, a menu shown as a menu bar) lives on with its user.
@@ -17,17 +17,12 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "shell/menu/resource.h"
 
 namespace quillora::shell::families {
 
-using ResourceId = std::uint64_t;
-
-class Resource {
- public:
-  virtual ~Resource() = default;
-  // What the object is, in the words error texts use: "image", "menu", "check item", ...
-  virtual std::string_view kind_name() const = 0;
-};
+using menu::Resource;
+using menu::ResourceId;
 
 class ResourceTable {
  public:

@@ -8,20 +8,19 @@
 
 #include "shell/gtk/scheme_gtk.h"
 #include "shell/gtk/window_gtk.h"
+#include "shell/message_channel.h"
 
 namespace quillora::shell {
+
+namespace gtk {
+// message_channel_gtk.js, embedded at build time.
+extern const std::string_view kMessageChannelScript;
+}  // namespace gtk
 
 std::unique_ptr<Backend> make_platform_backend() { return std::make_unique<gtk::GtkBackend>(); }
 
 namespace gtk {
 namespace {
-
-// The platform's message channel: one string to the native side. The handler's postMessage is
-// bound now, at document start, so later page scripts cannot intercept what is posted.
-constexpr const char* kMessageChannelScript =
-    "(function (h) { var post = h.postMessage.bind(h); "
-    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function (s) "
-    "{ post(s); } }) }); })(window.webkit.messageHandlers.ipc);";
 
 gboolean run_task(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
@@ -55,7 +54,9 @@ Result<void> GtkBackend::init() {
   return {};
 }
 
-std::string GtkBackend::message_channel_script() const { return kMessageChannelScript; }
+std::string GtkBackend::message_channel_script() const {
+  return with_message_handler(kMessageChannelScript, "message_channel_gtk.js");
+}
 
 WebKitWebContext* GtkBackend::context_for(const std::optional<std::string>& profile_folder) {
   std::string key = profile_folder.value_or("");

@@ -1,4 +1,13 @@
-// The GTK 3 + WebKitGTK 4.1 backend. Internal to src/shell/gtk.
+// The GTK 3 + WebKitGTK 4.1 backend (Linux). Internal to src/shell/gtk. REQUIRES: main thread,
+// except post_to_main.
+//
+// Supports: the event loop and tasks posted to it; windows with one web view each
+// (GtkNativeWindow), one web context per profile folder; the bridge's URL scheme
+// (ipc://localhost/<command>) and posted-message channel (message_channel_gtk.js); monitors
+// and the pointer position; the page's downloads, notifications, permission prompts and
+// pop-up windows (the last without the bridge).
+// Does not support: the Windows-only settings and engine launch flags (WebKitGTK takes none);
+// an application-wide menu bar (there is none on Linux: each window has its own).
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -4,14 +4,15 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/families/image_resource.h"
+#include "common/ascii.h"
+#include "shell/menu/image.h"
 
 namespace quillora::shell::gtk {
 namespace {
 
-using families::MenuKind;
-using families::MenuNode;
-using families::PredefinedAction;
+using menu::MenuKind;
+using menu::MenuNode;
+using menu::PredefinedAction;
 
 // Icons in menus are drawn at the size of a small icon.
 constexpr int kIconSize = 16;
@@ -46,13 +47,13 @@ struct GtkAccelerator {
   GdkModifierType modifiers = static_cast<GdkModifierType>(0);
 };
 
-std::optional<GtkAccelerator> to_gtk(const families::Accelerator& accelerator) {
+std::optional<GtkAccelerator> to_gtk(const menu::Accelerator& accelerator) {
   std::string name = accelerator.key;
   for (const KeyName& row : kGdkNames) {
     if (row.key == accelerator.key) name = row.gdk;
   }
   // Letters are named in lower case: GDK's upper-case names mean the shifted key.
-  if (name.size() == 1 && g_ascii_isalpha(name[0])) name[0] = g_ascii_tolower(name[0]);
+  if (name.size() == 1) name[0] = ascii_lower(name[0]);
   GtkAccelerator out;
   out.key = gdk_keyval_from_name(name.c_str());
   int modifiers = 0;
@@ -73,25 +74,16 @@ struct Activation {
   std::weak_ptr<MenuNode> node;
 };
 
-void on_activate(GtkMenuItem* widget, gpointer data) {
+void on_activate(GtkMenuItem*, gpointer data) {
   auto* activation = static_cast<Activation*>(data);
-  auto node = activation->node.lock();
-  if (!node) return;
-  if (node->kind() == MenuKind::kPredefined) {
-    activation->host->run_predefined(node->action);
-    return;
-  }
-  if (node->kind() == MenuKind::kCheckItem) {
-    node->checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget));
-  }
-  activation->host->menu_item_activated(*node);
+  if (auto node = activation->node.lock()) activation->host->menu_item_activated(node);
 }
 
 void free_activation(gpointer data, GClosure*) { delete static_cast<Activation*>(data); }
 
 // A picture of the icon item's image, or null when it has none.
 GtkWidget* icon_picture(const MenuNode& node) {
-  auto image = std::dynamic_pointer_cast<families::Image>(node.icon);
+  auto image = std::dynamic_pointer_cast<menu::Image>(node.icon);
   if (!image) return nullptr;
   // The pixbuf borrows the bytes only for the scaling below; the image outlives that.
   GdkPixbuf* full = gdk_pixbuf_new_from_data(

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "shell/families/menu_model.h"
+#include "shell/menu/menu_model.h"
 
 namespace quillora::shell::gtk {
 
@@ -17,17 +17,16 @@ namespace quillora::shell::gtk {
 class MenuHost {
  public:
   virtual ~MenuHost() = default;
-  // A page-defined item was activated. Check items carry their new state already.
-  virtual void menu_item_activated(families::MenuNode& item) = 0;
-  // A predefined item was activated.
-  virtual void run_predefined(families::PredefinedAction action) = 0;
+  // An item was activated: a page-defined one or a predefined one. A check item's widget has
+  // flipped its own mark; the model is the host's to change.
+  virtual void menu_item_activated(const std::shared_ptr<menu::MenuNode>& item) = 0;
 };
 
 // A menu bar with an entry for each item of `menu`. Accelerators are added to `accelerators`,
 // so that they work while the bar's window has the focus.
-GtkWidget* build_menu_bar(const std::shared_ptr<families::MenuNode>& menu, MenuHost& host,
+GtkWidget* build_menu_bar(const std::shared_ptr<menu::MenuNode>& menu, MenuHost& host,
                           GtkAccelGroup* accelerators);
 // A context menu with the items of `menu`; accelerators are shown, not bound.
-GtkWidget* build_popup_menu(const std::shared_ptr<families::MenuNode>& menu, MenuHost& host);
+GtkWidget* build_popup_menu(const std::shared_ptr<menu::MenuNode>& menu, MenuHost& host);
 
 }  // namespace quillora::shell::gtk

@@ -69,8 +69,11 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, Wi
     webkit_user_content_manager_add_script(content_manager_, user_script);
     webkit_user_script_unref(user_script);
   }
-  g_signal_connect(content_manager_, "script-message-received::ipc", G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler(content_manager_, "ipc");
+  // The handler the message channel script posts through (message_channel_gtk.js).
+  const std::string handler(bridge::wire::kMessageHandler);
+  g_signal_connect(content_manager_, ("script-message-received::" + handler).c_str(),
+                   G_CALLBACK(on_message), this);
+  webkit_user_content_manager_register_script_message_handler(content_manager_, handler.c_str());
 
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -276,7 +279,7 @@ void GtkNativeWindow::toggle_maximize() {
   }
 }
 
-void GtkNativeWindow::set_menu_bar(std::shared_ptr<families::MenuNode> menu) {
+void GtkNativeWindow::set_menu_bar(std::shared_ptr<menu::MenuNode> menu) {
   if (menu_bar_ != nullptr) {
     gtk_widget_destroy(menu_bar_);
     menu_bar_ = nullptr;
@@ -291,7 +294,7 @@ void GtkNativeWindow::set_menu_bar(std::shared_ptr<families::MenuNode> menu) {
   gtk_widget_show_all(menu_bar_);
 }
 
-void GtkNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
+void GtkNativeWindow::popup_menu(std::shared_ptr<menu::MenuNode> menu,
                                  std::optional<PhysicalPosition> position) {
   if (webview_ == nullptr) return;
   GdkWindow* area = gtk_widget_get_window(GTK_WIDGET(webview_));
@@ -324,68 +327,50 @@ void GtkNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
-void GtkNativeWindow::menu_item_activated(families::MenuNode& item) {
-  if (events_.menu_activated) events_.menu_activated(*this, item.id);
+void GtkNativeWindow::menu_item_activated(const std::shared_ptr<menu::MenuNode>& item) {
+  if (events_.menu_activated) events_.menu_activated(*this, item);
 }
 
-void GtkNativeWindow::run_predefined(families::PredefinedAction action) {
-  using families::PredefinedAction;
-  GtkWindow* window = GTK_WINDOW(window_);
-  auto edit = [this](const char* command) {
-    if (webview_ != nullptr) webkit_web_view_execute_editing_command(webview_, command);
-  };
-  switch (action) {
-    case PredefinedAction::kSeparator:
+void GtkNativeWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+
+void GtkNativeWindow::set_fullscreen(bool fullscreen) {
+  if (fullscreen) {
+    gtk_window_fullscreen(GTK_WINDOW(window_));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(window_));
+  }
+}
+
+void GtkNativeWindow::close() { gtk_window_close(GTK_WINDOW(window_)); }
+
+void GtkNativeWindow::run_editing_command(EditingCommand command) {
+  if (webview_ == nullptr) return;
+  const char* name = WEBKIT_EDITING_COMMAND_COPY;
+  switch (command) {
+    case EditingCommand::kCopy:
+      name = WEBKIT_EDITING_COMMAND_COPY;
       break;
-    case PredefinedAction::kCopy:
-      edit(WEBKIT_EDITING_COMMAND_COPY);
+    case EditingCommand::kCut:
+      name = WEBKIT_EDITING_COMMAND_CUT;
       break;
-    case PredefinedAction::kCut:
-      edit(WEBKIT_EDITING_COMMAND_CUT);
+    case EditingCommand::kPaste:
+      name = WEBKIT_EDITING_COMMAND_PASTE;
       break;
-    case PredefinedAction::kPaste:
-      edit(WEBKIT_EDITING_COMMAND_PASTE);
+    case EditingCommand::kSelectAll:
+      name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
       break;
-    case PredefinedAction::kSelectAll:
-      edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    case EditingCommand::kUndo:
+      name = WEBKIT_EDITING_COMMAND_UNDO;
       break;
-    case PredefinedAction::kUndo:
-      edit(WEBKIT_EDITING_COMMAND_UNDO);
-      break;
-    case PredefinedAction::kRedo:
-      edit(WEBKIT_EDITING_COMMAND_REDO);
-      break;
-    case PredefinedAction::kMinimize:
-      gtk_window_iconify(window);
-      break;
-    case PredefinedAction::kMaximize:
-      toggle_maximize();
-      break;
-    case PredefinedAction::kFullscreen:
-      if (is_fullscreen()) {
-        gtk_window_unfullscreen(window);
-      } else {
-        gtk_window_fullscreen(window);
-      }
-      break;
-    case PredefinedAction::kCloseWindow:
-      // As the close button does; the window goes once the event loop gets to it.
-      gtk_window_close(window);
-      break;
-    case PredefinedAction::kQuit: {
-      // Closing every window ends the application the usual way.
-      GList* all = gtk_window_list_toplevels();
-      for (GList* it = all; it != nullptr; it = it->next) {
-        GtkWindow* each = GTK_WINDOW(it->data);
-        if (gtk_window_get_window_type(each) == GTK_WINDOW_TOPLEVEL) gtk_window_close(each);
-      }
-      g_list_free(all);
-      break;
-    }
-    case PredefinedAction::kAbout:
-      gtk_show_about_dialog(window, "program-name", title().c_str(), nullptr);
+    case EditingCommand::kRedo:
+      name = WEBKIT_EDITING_COMMAND_REDO;
       break;
   }
+  webkit_web_view_execute_editing_command(webview_, name);
+}
+
+void GtkNativeWindow::show_about(const std::string& name) {
+  gtk_show_about_dialog(GTK_WINDOW(window_), "program-name", name.c_str(), nullptr);
 }
 
 }  // namespace quillora::shell::gtk

@@ -1,5 +1,16 @@
 // GtkNativeWindow: one GtkWindow whose client area is one WebKitWebView, below an optional
-// menu bar.
+// menu bar. Internal to src/shell/gtk. REQUIRES: main thread.
+//
+// Supports: the window settings GTK has (title, size, position or centring, resizable,
+// decorated, closable, keep above or below, taskbar hint, icon, maximized, full screen,
+// visible, focused, transparent background); the menu bar (accelerators bound while the
+// window has the focus) and context menus (accelerators shown, not bound), which report every
+// activated item to the shell; the window primitives the menu's predefined items use (the web
+// view's editing commands, minimize, full screen, close, an About dialog); files dropped from
+// outside.
+// Does not support: separate minimum and maximum sizes, the zoom-keys switch (WebKitGTK's own
+// zoom keys stay as they are) and a separate maximize switch (a window that cannot be resized
+// cannot be maximized).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -60,14 +71,18 @@ class GtkNativeWindow final : public NativeWindow, private MenuHost {
   bool is_resizable() const override;
   bool is_visible() const override;
   void toggle_maximize() override;
-  void set_menu_bar(std::shared_ptr<families::MenuNode> menu) override;
-  void popup_menu(std::shared_ptr<families::MenuNode> menu,
+  void minimize() override;
+  void set_fullscreen(bool fullscreen) override;
+  void close() override;
+  void run_editing_command(EditingCommand command) override;
+  void show_about(const std::string& name) override;
+  void set_menu_bar(std::shared_ptr<menu::MenuNode> menu) override;
+  void popup_menu(std::shared_ptr<menu::MenuNode> menu,
                   std::optional<PhysicalPosition> position) override;
 
  private:
   // MenuHost
-  void menu_item_activated(families::MenuNode& item) override;
-  void run_predefined(families::PredefinedAction action) override;
+  void menu_item_activated(const std::shared_ptr<menu::MenuNode>& item) override;
 
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self);

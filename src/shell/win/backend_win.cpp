@@ -10,6 +10,7 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "shell/message_channel.h"
 #include "shell/win/dpi_win.h"
 #include "shell/win/runtime_win.h"
 #include "shell/win/window_win.h"
@@ -112,7 +113,7 @@ Result<void> WinBackend::init() {
 }
 
 std::string WinBackend::message_channel_script() const {
-  return std::string(kMessageChannelScript);
+  return with_message_handler(kMessageChannelScript, "message_channel_win.js");
 }
 
 Result<NativeWindow*> WinBackend::create_window(const WindowPlan& plan, WindowEvents events) {

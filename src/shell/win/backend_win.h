@@ -1,4 +1,12 @@
-// The Win32 + WebView2 backend. Internal to src/shell/win.
+// The Win32 + WebView2 backend (Windows). Internal to src/shell/win. REQUIRES: main thread,
+// except post_to_main.
+//
+// Supports: the event loop and tasks posted to it; windows with one web view each
+// (WinNativeWindow) on the installed WebView2 runtime (fixed or evergreen), with the engine's
+// launch flags; the bridge's requests to http://ipc.localhost/ and the posted-message channel
+// (message_channel_win.js); monitors and the pointer position; per-monitor scaling.
+// Does not support: the page's downloads, notifications and permission prompts beyond what
+// WebView2 does by itself; an application-wide menu bar (each window has its own).
 #pragma once
 
 #include <windows.h>

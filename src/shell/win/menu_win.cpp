@@ -5,9 +5,9 @@
 namespace quillora::shell::win {
 namespace {
 
-using families::MenuKind;
-using families::MenuNode;
-using families::PredefinedAction;
+using menu::MenuKind;
+using menu::MenuNode;
+using menu::PredefinedAction;
 
 std::wstring item_text(const MenuNode& node) {
   std::wstring text;

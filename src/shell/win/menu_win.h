@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "shell/families/menu_model.h"
+#include "shell/menu/menu_model.h"
 
 namespace quillora::shell::win {
 
@@ -39,7 +39,7 @@ class DrawnMenu {
   // kind: a menu bar, or a popup for a context menu.
   enum class Kind { kBar, kPopup };
   // Items beyond the identifiers left are drawn greyed.
-  DrawnMenu(const std::shared_ptr<families::MenuNode>& menu, Kind kind, CommandIds& ids);
+  DrawnMenu(const std::shared_ptr<menu::MenuNode>& menu, Kind kind, CommandIds& ids);
   ~DrawnMenu();
   DrawnMenu(const DrawnMenu&) = delete;
   DrawnMenu& operator=(const DrawnMenu&) = delete;
@@ -47,16 +47,16 @@ class DrawnMenu {
   HMENU handle() const { return handle_; }
   // The item behind a WM_COMMAND identifier of this drawing; null when it is not one of its
   // own or the model node is gone.
-  std::shared_ptr<families::MenuNode> item(UINT command) const;
+  std::shared_ptr<menu::MenuNode> item(UINT command) const;
   // The command identifiers this drawing gave its items.
   std::vector<UINT> commands() const;
 
  private:
-  HMENU build(const families::MenuNode& menu, Kind kind);
+  HMENU build(const menu::MenuNode& menu, Kind kind);
 
   CommandIds& ids_;
   HMENU handle_ = nullptr;
-  std::map<UINT, std::weak_ptr<families::MenuNode>> items_;
+  std::map<UINT, std::weak_ptr<menu::MenuNode>> items_;
 };
 
 }  // namespace quillora::shell::win

@@ -4,7 +4,7 @@
 // method, never receives what the bridge posts (the invocation key travels in it).
 (function (webview) {
   var post = webview.postMessage.bind(webview);
-  Object.defineProperty(window, 'ipc', {
+  Object.defineProperty(window, '@MESSAGE_HANDLER@', {
     value: Object.freeze({ postMessage: function (s) { post(s); } })
   });
 })(window.chrome.webview);

@@ -327,17 +327,16 @@ void WinNativeWindow::set_fullscreen(bool fullscreen) {
   fullscreen_ = fullscreen;
 }
 
-void WinNativeWindow::set_menu_bar(std::shared_ptr<families::MenuNode> menu) {
+void WinNativeWindow::set_menu_bar(std::shared_ptr<menu::MenuNode> menu) {
   // The client area keeps its size; the menu bar's height is taken from the web view.
   std::unique_ptr<DrawnMenu> drawn;
   if (menu) drawn = std::make_unique<DrawnMenu>(menu, DrawnMenu::Kind::kBar, *command_ids_);
   SetMenu(hwnd_, drawn ? drawn->handle() : nullptr);
   menu_bar_ = std::move(drawn);
-  menu_bar_model_ = std::move(menu);
   DrawMenuBar(hwnd_);
 }
 
-void WinNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
+void WinNativeWindow::popup_menu(std::shared_ptr<menu::MenuNode> menu,
                                  std::optional<PhysicalPosition> position) {
   if (!menu) return;
   // Shown from a task of the loop, once the runtime's handler that asked for it has returned:
@@ -349,7 +348,7 @@ void WinNativeWindow::popup_menu(std::shared_ptr<families::MenuNode> menu,
   });
 }
 
-void WinNativeWindow::show_popup(const std::shared_ptr<families::MenuNode>& menu,
+void WinNativeWindow::show_popup(const std::shared_ptr<menu::MenuNode>& menu,
                                  std::optional<PhysicalPosition> position) {
   // The window can be destroyed while the menu is open (a task run by the menu's loop closes
   // it), so what is used after the loop is held here, and the window is checked first.
@@ -373,74 +372,47 @@ void WinNativeWindow::show_popup(const std::shared_ptr<families::MenuNode>& menu
       at.x, at.y, 0, owner, nullptr));
   if (alive.expired()) return;
   PostMessageW(owner, WM_NULL, 0, 0);
-  if (auto node = command != 0 ? popup.item(command) : nullptr) activate(node);
+  auto node = command != 0 ? popup.item(command) : nullptr;
+  if (node && events_.menu_activated) events_.menu_activated(*this, node);
 }
 
 void WinNativeWindow::on_menu_command(UINT command) {
-  if (auto node = menu_bar_ ? menu_bar_->item(command) : nullptr) activate(node);
+  auto node = menu_bar_ ? menu_bar_->item(command) : nullptr;
+  if (node && events_.menu_activated) events_.menu_activated(*this, node);
 }
 
-void WinNativeWindow::activate(const std::shared_ptr<families::MenuNode>& node) {
-  if (node->kind() == families::MenuKind::kPredefined) return run_predefined(node->action);
-  if (node->kind() == families::MenuKind::kCheckItem) {
-    node->checked = !node->checked;
-    // The bar shows the model; draw it again so the mark follows the new state.
-    if (menu_bar_model_ && menu_bar_model_->contains(*node)) set_menu_bar(menu_bar_model_);
+void WinNativeWindow::minimize() { ShowWindow(hwnd_, SW_MINIMIZE); }
+
+void WinNativeWindow::close() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
+
+void WinNativeWindow::run_editing_command(EditingCommand command) {
+  const char* name = "copy";
+  switch (command) {
+    case EditingCommand::kCopy:
+      name = "copy";
+      break;
+    case EditingCommand::kCut:
+      name = "cut";
+      break;
+    case EditingCommand::kPaste:
+      name = "paste";
+      break;
+    case EditingCommand::kSelectAll:
+      name = "selectAll";
+      break;
+    case EditingCommand::kUndo:
+      name = "undo";
+      break;
+    case EditingCommand::kRedo:
+      name = "redo";
+      break;
   }
-  if (events_.menu_activated) events_.menu_activated(*this, node->id);
+  page_->evaluate_script(std::string("document.execCommand('") + name + "')");
 }
 
-void WinNativeWindow::run_predefined(families::PredefinedAction action) {
-  using families::PredefinedAction;
-  auto edit = [this](const char* command) {
-    page_->evaluate_script(std::string("document.execCommand('") + command + "')");
-  };
-  switch (action) {
-    case PredefinedAction::kSeparator:
-      break;
-    case PredefinedAction::kCopy:
-      edit("copy");
-      break;
-    case PredefinedAction::kCut:
-      edit("cut");
-      break;
-    case PredefinedAction::kPaste:
-      edit("paste");
-      break;
-    case PredefinedAction::kSelectAll:
-      edit("selectAll");
-      break;
-    case PredefinedAction::kUndo:
-      edit("undo");
-      break;
-    case PredefinedAction::kRedo:
-      edit("redo");
-      break;
-    case PredefinedAction::kMinimize:
-      ShowWindow(hwnd_, SW_MINIMIZE);
-      break;
-    case PredefinedAction::kMaximize:
-      toggle_maximize();
-      break;
-    case PredefinedAction::kFullscreen:
-      set_fullscreen(!fullscreen_);
-      break;
-    case PredefinedAction::kCloseWindow:
-      PostMessageW(hwnd_, WM_CLOSE, 0, 0);
-      break;
-    case PredefinedAction::kQuit:
-      for (HWND window = FindWindowExW(nullptr, nullptr, kWindowClass, nullptr); window != nullptr;
-           window = FindWindowExW(nullptr, window, kWindowClass, nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId()) PostMessageW(window, WM_CLOSE, 0, 0);
-      }
-      break;
-    case PredefinedAction::kAbout:
-      MessageBoxW(hwnd_, platform::to_utf16(settings_->title).c_str(),
-                  platform::to_utf16(settings_->title).c_str(), MB_OK | MB_ICONINFORMATION);
-      break;
-  }
+void WinNativeWindow::show_about(const std::string& name) {
+  const std::wstring text = platform::to_utf16(name);
+  MessageBoxW(hwnd_, text.c_str(), text.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace quillora::shell::win

@@ -1,5 +1,15 @@
 // WinNativeWindow: one top-level Win32 window whose client area is one WebView2 web view
 // (below the menu bar, when it has one). Internal to src/shell/win. REQUIRES: main thread.
+//
+// Supports: the window settings (title, size with minimum and maximum, position, resizable,
+// decorated, closable, maximizable, minimizable, topmost, taskbar, icon, maximized, full
+// screen, visible, focused, zoom keys); the menu bar and context menus, which report every
+// activated item to the shell; the window primitives the menu's predefined items use (the
+// page's editing commands, minimize, full screen, close, an About message box); files dropped
+// from outside; the light or dark frame the user chose.
+// Does not support: keyboard accelerators of menu items (they are shown after the item's
+// text, not bound as keys); icons of icon items (drawn as plain items); keeping a window
+// below the others; a transparent background.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +18,6 @@
 #include <string>
 
 #include "shell/backend.h"
-#include "shell/families/menu_model.h"
 #include "shell/win/drop_win.h"
 #include "shell/win/menu_win.h"
 #include "shell/win/webview_win.h"
@@ -55,19 +64,21 @@ class WinNativeWindow final : public NativeWindow {
   bool is_resizable() const override;
   bool is_visible() const override;
   void toggle_maximize() override;
-  void set_menu_bar(std::shared_ptr<families::MenuNode> menu) override;
-  void popup_menu(std::shared_ptr<families::MenuNode> menu,
+  void minimize() override;
+  void set_fullscreen(bool fullscreen) override;
+  void close() override;
+  void run_editing_command(EditingCommand command) override;
+  void show_about(const std::string& name) override;
+  void set_menu_bar(std::shared_ptr<menu::MenuNode> menu) override;
+  void popup_menu(std::shared_ptr<menu::MenuNode> menu,
                   std::optional<PhysicalPosition> position) override;
 
  private:
   LRESULT handle(UINT message, WPARAM w, LPARAM l);
   void place(const settings::WindowSettings& ws);
   void on_menu_command(UINT command);
-  void show_popup(const std::shared_ptr<families::MenuNode>& menu,
+  void show_popup(const std::shared_ptr<menu::MenuNode>& menu,
                   std::optional<PhysicalPosition> position);
-  void activate(const std::shared_ptr<families::MenuNode>& node);
-  void run_predefined(families::PredefinedAction action);
-  void set_fullscreen(bool fullscreen);
   void failed_after_start(const std::string& error);
   DWORD style() const;
 
@@ -86,7 +97,6 @@ class WinNativeWindow final : public NativeWindow {
   // Shared with a popup being shown, which may outlive the window (see show_popup).
   std::shared_ptr<CommandIds> command_ids_ = std::make_shared<CommandIds>();
   std::unique_ptr<DrawnMenu> menu_bar_;
-  std::shared_ptr<families::MenuNode> menu_bar_model_;
   // Expires when the window is freed; tasks posted for it check it first.
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

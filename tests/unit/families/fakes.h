@@ -1,5 +1,8 @@
-// A small shell for family tests: windows whose every query answers a field the test sets, a
-// backend with a fixed list of monitors, and a way to call one operation and read its reply.
+// The one test shell of the family tests: a ShellContext with the shell's real shared state
+// (event hub, resource table, window listeners called in order, page scripts), windows whose
+// every query answers a field the test sets and which write down what they were asked to do
+// and show, pages that record the scripts evaluated in them, a backend with a fixed list of
+// monitors, and a way to call one operation and read its reply.
 #pragma once
 
 #include <map>
@@ -22,8 +25,11 @@ class FakePage final : public bridge::PageConnection {
   explicit FakePage(std::string label) : label_(std::move(label)) {}
   const std::string& window_label() const override { return label_; }
   const std::string& webview_label() const override { return label_; }
-  bool alive() const override { return true; }
-  void evaluate_script(const std::string&) override {}
+  bool alive() const override { return alive_; }
+  void evaluate_script(const std::string& script) override { scripts.push_back(script); }
+
+  std::vector<std::string> scripts;
+  bool alive_ = true;
 
  private:
   std::string label_;
@@ -57,7 +63,16 @@ class FakeWindow final : public NativeWindow {
   bool is_minimized() const override { return flags_.at("minimized"); }
   bool is_resizable() const override { return flags_.at("resizable"); }
   bool is_visible() const override { return flags_.at("visible"); }
-  void toggle_maximize() override { flags_["maximized"] = !flags_["maximized"]; }
+
+  void toggle_maximize() override;
+  void minimize() override;
+  void set_fullscreen(bool fullscreen) override;
+  void close() override { actions.push_back("close"); }
+  void run_editing_command(EditingCommand command) override;
+  void show_about(const std::string& name) override { actions.push_back("about " + name); }
+  void set_menu_bar(std::shared_ptr<menu::MenuNode> menu) override;
+  void popup_menu(std::shared_ptr<menu::MenuNode> menu,
+                  std::optional<PhysicalPosition> position) override;
 
   std::string label_;
   std::shared_ptr<FakePage> page_;
@@ -75,6 +90,12 @@ class FakeWindow final : public NativeWindow {
       {"closable", true},    {"decorated", true},   {"enabled", true},    {"focused", false},
       {"fullscreen", false}, {"maximizable", true}, {"maximized", false}, {"minimizable", true},
       {"minimized", false},  {"resizable", true},   {"visible", true}};
+  // What the window was asked to do, in order ("minimize", "edit copy", "about Quillora", ...).
+  std::vector<std::string> actions;
+  // The menu bar shown last, how many times one was shown, and the context menus shown.
+  std::shared_ptr<menu::MenuNode> menu_bar;
+  int menu_bar_shows = 0;
+  std::vector<std::pair<std::shared_ptr<menu::MenuNode>, std::optional<PhysicalPosition>>> popups;
 };
 
 class FakeBackend final : public Backend {
@@ -100,6 +121,7 @@ class FakeBackend final : public Backend {
   PhysicalPosition cursor_{12, 34};
 };
 
+// Tasks posted to the main thread run at once.
 class FakeContext final : public ShellContext {
  public:
   FakeContext();
@@ -123,6 +145,10 @@ class FakeContext final : public ShellContext {
   void add_page_script(std::string script) override { page_scripts_.push_back(std::move(script)); }
 
   FakeWindow& add_window(const std::string& label);
+  // What the platform tells the shell: the window's document was replaced, or the window is
+  // gone (its page dies with it).
+  void replace_document(const std::string& label);
+  void destroy_window(const std::string& label);
 
   settings::AppSettings settings_;
   FakeBackend backend_;
@@ -151,11 +177,17 @@ bridge::Invocation make_invocation(std::string command, bridge::BridgeBody body,
                                    bridge::Responder responder,
                                    std::shared_ptr<bridge::PageConnection> page);
 
-// Calls `operation` of `family` from the page of window `caller` with the JSON arguments.
+// Calls `operation` of `family` from a page of window `caller` with the JSON arguments.
 Reply call(bridge::CommandFamily& family, std::string_view operation, const nlohmann::json& args,
            const std::string& caller = "main");
 // The same with a raw bytes payload.
 Reply call_with_bytes(bridge::CommandFamily& family, std::string_view operation,
                       bridge::Bytes bytes, const std::string& caller = "main");
+// The same from the page of `context`'s window `caller` (a page of its own when there is no
+// such window), so that what the family sends that page is recorded there.
+Reply call(FakeContext& context, bridge::CommandFamily& family, std::string_view operation,
+           const nlohmann::json& args, const std::string& caller = "main");
+Reply call_with_bytes(FakeContext& context, bridge::CommandFamily& family,
+                      std::string_view operation, const std::string& caller = "main");
 
 }  // namespace quillora::shell::testing

@@ -13,7 +13,7 @@
 #include "fakes.h"
 #include "settings/build_constants.h"
 #include "shell/families/event_registry.h"
-#include "shell/families/image_resource.h"
+#include "shell/menu/image.h"
 
 namespace quillora::shell {
 namespace {
@@ -102,7 +102,9 @@ struct Recorder final : WindowListener {
   Recorder(std::vector<std::string>& heard, std::string name)
       : heard(heard), name(std::move(name)) {}
   void drag(NativeWindow& w, const DragEvent&) override { note("drag", w); }
-  void menu_activated(NativeWindow& w, const std::string& id) override { note("menu " + id, w); }
+  void menu_activated(NativeWindow& w, const std::shared_ptr<menu::MenuNode>& item) override {
+    note("menu " + item->id, w);
+  }
   void document_changed(NativeWindow& w) override { note("document", w); }
   void window_destroyed(NativeWindow& w) override { note("destroyed", w); }
   void note(const std::string& what, NativeWindow& w) {
@@ -124,12 +126,13 @@ TEST(ShellRuntime, WindowEventsReachTheListenersInTheOrderTheyWereAdded) {
   plan.window = &runtime.settings().windows.at(0);
   NativeWindow* window = runtime.create_window(plan).value();
   // An object the window's page holds, which goes with the window.
-  const auto rid =
-      runtime.resources().add(families::Image::make(1, 1, {1, 2, 3, 4}).value(), "main");
+  const auto rid = runtime.resources().add(menu::Image::make(1, 1, {1, 2, 3, 4}).value(), "main");
 
   WindowEvents& events = platform.window_events.at(0);
   events.drag(*window, DragEvent{});
-  events.menu_activated(*window, "open");
+  auto open = std::make_shared<menu::MenuNode>(menu::MenuKind::kItem);
+  open->id = "open";
+  events.menu_activated(*window, open);
   events.document_changed(*window);
   events.destroyed(*window);
   EXPECT_EQ(heard, (std::vector<std::string>{"first: drag main", "second: drag main",

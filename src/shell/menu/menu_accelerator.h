@@ -13,7 +13,7 @@
 
 #include "common/result.h"
 
-namespace quillora::shell::families {
+namespace quillora::shell::menu {
 
 struct Accelerator {
   bool ctrl = false;
@@ -31,4 +31,4 @@ struct Accelerator {
 // Parses `text`; the error says what is wrong with it.
 Result<Accelerator> parse_accelerator(std::string_view text);
 
-}  // namespace quillora::shell::families
+}  // namespace quillora::shell::menu

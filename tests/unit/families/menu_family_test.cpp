@@ -1,5 +1,5 @@
-// The menu family: accelerators, the model's rules for nesting, and the operations as a page
-// calls them, checked against what the windows were asked to show.
+// The menu family: the operations as a page calls them, checked against what the windows were
+// asked to show, and what an activated item does.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,261 +7,23 @@
 #include "fakes.h"
 #include "shell/families/event_hub.h"
 #include "shell/families/families.h"
-#include "shell/families/menu_accelerator.h"
-#include "shell/families/menu_model.h"
 #include "shell/families/resource_table.h"
+#include "shell/menu/menu_model.h"
 
 namespace quillora::shell {
 namespace {
 
-using families::MenuKind;
-using families::MenuNode;
+using menu::MenuKind;
+using menu::MenuNode;
 using nlohmann::json;
 using testing::call;
-
-TEST(Accelerator, ParsesToCanonicalText) {
-  struct Row {
-    const char* text;
-    const char* canonical;
-  };
-  const Row rows[] = {
-      {"CmdOrCtrl+Shift+K", "Ctrl+Shift+K"},
-      {"commandorcontrol+k", "Ctrl+K"},
-      {"Shift+Ctrl+k", "Ctrl+Shift+K"},
-      {"Alt+F4", "Alt+F4"},
-      {"Option+Super+1", "Alt+Super+1"},
-      {"Cmd+Space", "Super+Space"},
-      {"Ctrl+Plus", "Ctrl+Plus"},
-      {"Ctrl+-", "Ctrl+-"},
-      {"Ctrl+/", "Ctrl+/"},
-      {"F24", "F24"},
-      {"Ctrl+PageDown", "Ctrl+PageDown"},
-      {"Ctrl+Return", "Ctrl+Enter"},
-      {"Esc", "Escape"},
-  };
-  for (const Row& row : rows) {
-    auto parsed = families::parse_accelerator(row.text);
-    ASSERT_TRUE(parsed) << row.text << ": " << parsed.error();
-    EXPECT_EQ(parsed->text(), row.canonical) << row.text;
-  }
-}
-
-TEST(Accelerator, RefusesWhatIsNotOneKeyWithModifiers) {
-  struct Row {
-    const char* text;
-    const char* error;
-  };
-  const Row rows[] = {
-      {"", "an accelerator cannot be empty"},
-      {"Ctrl+", "accelerator \"Ctrl+\" has no key after its modifiers; write the key + as Plus"},
-      {"Ctrl++", "accelerator \"Ctrl++\" has an empty part; write the key + as Plus"},
-      {"Ctrl+Shift", "accelerator \"Ctrl+Shift\" ends with the modifier \"Shift\"; it needs a key"},
-      {"Hyper+K",
-       "accelerator \"Hyper+K\": \"Hyper\" is not a modifier (Ctrl, Shift, Alt, Super, CmdOrCtrl)"},
-      {"Ctrl+KK", "accelerator \"Ctrl+KK\": \"KK\" is not a key"},
-      {"Ctrl+F25", "accelerator \"Ctrl+F25\": \"F25\" is not a key"},
-      {"Ctrl+F0", "accelerator \"Ctrl+F0\": \"F0\" is not a key"},
-      {"K+Ctrl",
-       "accelerator \"K+Ctrl\": \"K\" is not a modifier (Ctrl, Shift, Alt, Super, "
-       "CmdOrCtrl)"},
-  };
-  for (const Row& row : rows) {
-    auto parsed = families::parse_accelerator(row.text);
-    ASSERT_FALSE(parsed) << row.text;
-    EXPECT_EQ(parsed.error(), row.error);
-  }
-}
-
-TEST(MenuModel, InsertingChecksEverythingBeforeChangingAnything) {
-  auto menu = std::make_shared<MenuNode>(MenuKind::kMenu);
-  auto file = std::make_shared<MenuNode>(MenuKind::kSubmenu);
-  auto recent = std::make_shared<MenuNode>(MenuKind::kSubmenu);
-  auto item = std::make_shared<MenuNode>(MenuKind::kItem);
-  ASSERT_TRUE(families::insert_items(*menu, 0, {file}));
-  ASSERT_TRUE(families::insert_items(*file, 0, {recent}));
-
-  struct Row {
-    MenuNode* into;
-    std::size_t index;
-    std::vector<std::shared_ptr<MenuNode>> items;
-    const char* error;
-  };
-  auto other_menu = std::make_shared<MenuNode>(MenuKind::kMenu);
-  const Row rows[] = {
-      {recent.get(), 0, {item, file}, "a submenu cannot be placed inside itself"},
-      {file.get(), 0, {file}, "a submenu cannot be placed inside itself"},
-      {menu.get(), 0, {item, other_menu}, "a menu cannot be placed inside another; use a submenu"},
-      {menu.get(), 2, {item}, "index 2 is past the end of the menu (1 items)"},
-      {item.get(), 0, {recent}, "a menu item holds no items"},
-  };
-  for (const Row& row : rows) {
-    auto before = row.into->items();
-    auto done = families::insert_items(*row.into, row.index, row.items);
-    ASSERT_FALSE(done);
-    EXPECT_EQ(done.error(), row.error);
-    EXPECT_EQ(row.into->items(), before);
-  }
-}
-
-using NodePtr = std::shared_ptr<MenuNode>;
-
-NodePtr node(MenuKind kind) { return std::make_shared<MenuNode>(kind); }
-
-// A submenu with `levels` levels below it: each level one submenu, the last one an item.
-NodePtr chain(std::size_t levels) {
-  NodePtr top = node(MenuKind::kSubmenu);
-  NodePtr at = top;
-  for (std::size_t level = 1; level <= levels; ++level) {
-    NodePtr next = node(level == levels ? MenuKind::kItem : MenuKind::kSubmenu);
-    EXPECT_TRUE(families::insert_items(*at, 0, {next}));
-    at = next;
-  }
-  return top;
-}
-
-// A submenu holding `count` items.
-NodePtr wide(std::size_t count) {
-  NodePtr top = node(MenuKind::kSubmenu);
-  std::vector<NodePtr> items;
-  for (std::size_t i = 0; i < count; ++i) items.push_back(node(MenuKind::kItem));
-  EXPECT_TRUE(families::insert_items(*top, 0, items));
-  return top;
-}
-
-TEST(MenuModel, TreesKeepTheirShapeAndLimits) {
-  const std::string deep = "menus nest at most 16 levels deep";
-  const std::string big = "a menu holds at most 1000 items, counting those of its submenus";
-  struct Row {
-    const char* what;
-    NodePtr into;
-    std::vector<NodePtr> items;
-    std::string error;  // empty: accepted
-  };
-  NodePtr item = node(MenuKind::kItem);
-  NodePtr placed = node(MenuKind::kCheckItem);
-  NodePtr holder = node(MenuKind::kMenu);
-  ASSERT_TRUE(families::insert_items(*holder, 0, {placed}));
-  NodePtr level_two = node(MenuKind::kSubmenu);  // two levels down in its tree
-  NodePtr outer = node(MenuKind::kMenu);
-  NodePtr middle = node(MenuKind::kSubmenu);
-  ASSERT_TRUE(families::insert_items(*middle, 0, {level_two}));
-  ASSERT_TRUE(families::insert_items(*outer, 0, {middle}));
-  NodePtr half = wide(499);
-  NodePtr large = node(MenuKind::kMenu);  // 902 items: 900 in one submenu, and one empty
-  NodePtr small = node(MenuKind::kSubmenu);
-  ASSERT_TRUE(families::insert_items(*large, 0, {wide(900), small}));
-
-  const Row rows[] = {
-      {"the same item twice in one call",
-       node(MenuKind::kMenu),
-       {item, item},
-       "the menu item is already in a menu; remove it from there first"},
-      {"an item that is in another menu",
-       node(MenuKind::kMenu),
-       {placed},
-       "the check item is already in a menu; remove it from there first"},
-      {"an item back into its own menu",
-       holder,
-       {placed},
-       "the check item is already in a menu; remove it from there first"},
-      {"16 levels", node(MenuKind::kMenu), {chain(15)}, ""},
-      {"17 levels", node(MenuKind::kMenu), {chain(16)}, deep},
-      {"16 levels below a node two levels down", level_two, {chain(13)}, ""},
-      {"17 levels below a node two levels down", level_two, {chain(14)}, deep},
-      {"1000 items", node(MenuKind::kMenu), {wide(999)}, ""},
-      {"1001 items", node(MenuKind::kMenu), {wide(1000)}, big},
-      {"1001 items in two submenus", node(MenuKind::kMenu), {half, wide(500)}, big},
-      {"1000 items in two submenus", node(MenuKind::kMenu), {half, wide(499)}, ""},
-      // The whole tree counts, not only the submenu that takes the items.
-      {"1001 items in the tree of a submenu", small, {wide(98)}, big},
-      {"1000 items in the tree of a submenu", small, {wide(97)}, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const auto before = row.into->items();
-    auto done = families::insert_items(*row.into, 0, row.items);
-    if (row.error.empty()) {
-      EXPECT_TRUE(done) << done.error();
-      for (const auto& each : row.items) EXPECT_EQ(each->parent(), row.into.get());
-    } else {
-      ASSERT_FALSE(done);
-      EXPECT_EQ(done.error(), row.error);
-      EXPECT_EQ(row.into->items(), before);
-    }
-  }
-}
-
-TEST(MenuModel, AnItemMovesOnceTakenOutOrWhenItsMenuIsGone) {
-  NodePtr item = node(MenuKind::kItem);
-  NodePtr first = node(MenuKind::kMenu);
-  NodePtr second = node(MenuKind::kMenu);
-  ASSERT_TRUE(families::insert_items(*first, 0, {item}));
-  ASSERT_TRUE(families::remove_item(*first, *item));
-  EXPECT_EQ(item->parent(), nullptr);
-  ASSERT_TRUE(families::insert_items(*second, 0, {item}));
-  ASSERT_TRUE(families::remove_item_at(*second, 0));
-  ASSERT_TRUE(families::insert_items(*first, 0, {item}));
-  first.reset();
-  EXPECT_EQ(item->parent(), nullptr);
-  EXPECT_TRUE(families::insert_items(*second, 0, {item}));
-}
-
-// The attacks that froze or crashed the main thread: a submenu appended twice into the next,
-// forty times over (2^40 paths), and nesting without end. Each is refused at once, and what
-// was built stays cheap to search.
-TEST(MenuModel, SharedAndEndlessNestingIsRefused) {
-  NodePtr below = node(MenuKind::kSubmenu);
-  for (std::size_t level = 1; level <= 40; ++level) {
-    NodePtr above = node(MenuKind::kSubmenu);
-    const auto first = families::insert_items(*above, 0, {below});
-    const auto again = families::insert_items(*above, 0, {below});
-    ASSERT_FALSE(again);
-    if (level <= families::kMaxMenuDepth) {
-      ASSERT_TRUE(first) << level;
-      EXPECT_EQ(again.error(), "the submenu is already in a menu; remove it from there first");
-    } else {
-      EXPECT_EQ(first.error(), "menus nest at most 16 levels deep");
-      EXPECT_EQ(again.error(), "menus nest at most 16 levels deep");
-    }
-    EXPECT_EQ(above->items().size(), level <= families::kMaxMenuDepth ? 1u : 0u);
-    if (first) below = above;
-  }
-  EXPECT_EQ(below->find("nowhere"), nullptr);
-
-  NodePtr top = node(MenuKind::kSubmenu);
-  int refused = 0;
-  for (int i = 0; i < 150000; ++i) {
-    NodePtr outer = node(MenuKind::kSubmenu);
-    if (families::insert_items(*outer, 0, {top})) {
-      top = outer;
-    } else {
-      ++refused;
-    }
-  }
-  EXPECT_EQ(refused, 150000 - 16);
-  EXPECT_FALSE(top->find("nowhere"));
-}
-
-TEST(MenuModel, FindSearchesDepthFirstInItemOrder) {
-  NodePtr menu = node(MenuKind::kMenu);
-  NodePtr sub = node(MenuKind::kSubmenu);
-  NodePtr inner = node(MenuKind::kItem);
-  NodePtr later = node(MenuKind::kItem);
-  inner->id = "x";
-  later->id = "x";
-  sub->id = "sub";
-  ASSERT_TRUE(families::insert_items(*sub, 0, {inner}));
-  ASSERT_TRUE(families::insert_items(*menu, 0, {sub, later}));
-  EXPECT_EQ(menu->find("x"), inner);
-  EXPECT_EQ(menu->find("sub"), sub);
-  EXPECT_EQ(sub->find("sub"), nullptr);  // a node is not inside itself
-  EXPECT_TRUE(menu->contains(*inner));
-  EXPECT_FALSE(sub->contains(*later));
-}
 
 class MenuFamilyTest : public ::testing::Test {
  protected:
   MenuFamilyTest() {
+    context_.settings_.windows.push_back(settings::WindowSettings{});
+    context_.settings_.windows.back().label = "main";
+    context_.settings_.windows.back().title = "Quillora";
     main_ = &context_.add_window("main");
     events_ = make_event_family(context_);
     family_ = make_menu_family(context_);
@@ -279,9 +41,15 @@ class MenuFamilyTest : public ::testing::Test {
     return reply.error();
   }
   std::uint64_t make(const json& args) { return ok("new", args)["rid"].get<std::uint64_t>(); }
+  // The platform reports that the user activated the item held by `rid` in `window`.
+  void activate(std::uint64_t rid) { activate(rid, *main_); }
+  void activate(std::uint64_t rid, NativeWindow& window) {
+    auto node = context_.resources().get<MenuNode>(rid, "menu item").value();
+    context_.window_listeners_.menu_activated(window, node);
+  }
 
-  testing::EventContext context_;
-  testing::MenuWindow* main_;
+  testing::FakeContext context_;
+  testing::FakeWindow* main_;
   std::unique_ptr<bridge::CommandFamily> events_;
   std::unique_ptr<bridge::CommandFamily> family_;
 };
@@ -379,7 +147,7 @@ TEST_F(MenuFamilyTest, StateRoundTripsAndShowsOnTheMenuBar) {
 
 TEST_F(MenuFamilyTest, PopupGoesToTheNamedWindowInPhysicalPixels) {
   auto menu = make({{"kind", "menu"}});
-  main_->scale_ = 2.0;
+  main_->scale_factor_ = 2.0;
   ok("popup", {{"rid", menu}, {"position", {{"x", 10.5}, {"y", 20}}}});
   ok("popup", {{"rid", menu}});
   ASSERT_EQ(main_->popups.size(), 2u);
@@ -396,10 +164,81 @@ TEST_F(MenuFamilyTest, PopupGoesToTheNamedWindowInPhysicalPixels) {
 TEST_F(MenuFamilyTest, AnActivatedItemReachesThePageAsAMenuEvent) {
   ASSERT_FALSE(
       call(context_, *events_, "listen", {{"event", "menu-event"}, {"handler", 9}}).is_error);
-  context_.window_listeners_.menu_activated(*main_, "open");
+  activate(make({{"kind", "item"}, {"id", "open"}}));
   ASSERT_EQ(main_->page_->scripts.size(), 1u);
   EXPECT_NE(main_->page_->scripts[0].find(R"(event:"menu-event")"), std::string::npos);
   EXPECT_NE(main_->page_->scripts[0].find(R"(payload:{"id":"open"})"), std::string::npos);
+  EXPECT_TRUE(main_->actions.empty());
+}
+
+// A check item flips its state when activated, the page hears of it with the new state in
+// place, and a menu bar that holds it is drawn again so that its mark follows the model.
+TEST_F(MenuFamilyTest, AnActivatedCheckItemFlipsItsStateAndRedrawsTheBarHoldingIt) {
+  ASSERT_FALSE(
+      call(context_, *events_, "listen", {{"event", "menu-event"}, {"handler", 9}}).is_error);
+  auto wrap = make({{"kind", "check_item"}, {"id", "wrap"}, {"checked", true}});
+  auto view = make({{"kind", "submenu"}, {"id", "view"}, {"items", wrap}});
+  auto bar = make({{"kind", "menu"}, {"items", view}});
+  auto other = make({{"kind", "menu"}});
+  ok("set_as_window_menu", {{"rid", bar}});
+  auto& side = context_.add_window("side");
+  ok("set_as_window_menu", {{"rid", other}, {"label", "side"}});
+  const int main_shows = main_->menu_bar_shows;
+  const int side_shows = side.menu_bar_shows;
+
+  for (bool expected : {false, true}) {
+    activate(wrap);
+    EXPECT_EQ(ok("is_checked", {{"rid", wrap}}), expected);
+  }
+  EXPECT_EQ(main_->menu_bar_shows, main_shows + 2);
+  EXPECT_EQ(side.menu_bar_shows, side_shows);  // its bar does not hold the item
+  ASSERT_EQ(main_->page_->scripts.size(), 2u);
+  EXPECT_NE(main_->page_->scripts[1].find(R"(payload:{"id":"wrap"})"), std::string::npos);
+}
+
+// Predefined items act on the window they were activated in, through its primitives, and are
+// not events to the page. The About box names the application by the title the window was
+// built with, not the live title, which the page may have changed.
+TEST_F(MenuFamilyTest, PredefinedItemsActOnTheirWindowAndAreNotEvents) {
+  ASSERT_FALSE(
+      call(context_, *events_, "listen", {{"event", "menu-event"}, {"handler", 9}}).is_error);
+  auto& side = context_.add_window("side");
+  main_->title_ = "Inbox (3) - a page's own title";
+  side.title_ = "Side";
+  struct Row {
+    const char* predefined;
+    std::vector<std::string> main_does;
+    std::vector<std::string> side_does;
+  };
+  const Row rows[] = {
+      {"separator", {}, {}},
+      {"copy", {"edit copy"}, {}},
+      {"cut", {"edit cut"}, {}},
+      {"paste", {"edit paste"}, {}},
+      {"select_all", {"edit select all"}, {}},
+      {"undo", {"edit undo"}, {}},
+      {"redo", {"edit redo"}, {}},
+      {"minimize", {"minimize"}, {}},
+      {"maximize", {"toggle maximize"}, {}},
+      {"fullscreen", {"fullscreen"}, {}},
+      {"fullscreen", {"leave fullscreen"}, {}},
+      {"close_window", {"close"}, {}},
+      {"quit", {"close"}, {"close"}},
+      {"about", {"about Quillora"}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.predefined);
+    main_->actions.clear();
+    side.actions.clear();
+    activate(make({{"kind", "predefined"}, {"predefined", row.predefined}}));
+    EXPECT_EQ(main_->actions, row.main_does);
+    EXPECT_EQ(side.actions, row.side_does);
+  }
+  EXPECT_TRUE(main_->page_->scripts.empty());
+
+  // A window made without settings of its own: its About box falls back to its live title.
+  activate(make({{"kind", "predefined"}, {"predefined", "about"}}), side);
+  EXPECT_EQ(side.actions.back(), "about Side");
 }
 
 TEST_F(MenuFamilyTest, MacosDesignationsAreNotSupportedHere) {

@@ -1,10 +1,10 @@
-#include "shell/families/menu_model.h"
+#include "shell/menu/menu_model.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace quillora::shell::families {
+namespace quillora::shell::menu {
 namespace {
 
 struct KindRow {
@@ -270,4 +270,4 @@ std::shared_ptr<MenuNode> make_default_menu() {
   return menu;
 }
 
-}  // namespace quillora::shell::families
+}  // namespace quillora::shell::menu

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/result.h"
-#include "shell/families/resource_table.h"
+#include "shell/menu/resource.h"
 
-namespace quillora::shell::families {
+namespace quillora::shell::menu {
 
 class Image final : public Resource {
  public:
@@ -37,4 +37,4 @@ class Image final : public Resource {
   std::vector<std::uint8_t> rgba_;
 };
 
-}  // namespace quillora::shell::families
+}  // namespace quillora::shell::menu

@@ -1,8 +1,8 @@
-#include "shell/families/image_resource.h"
+#include "shell/menu/image.h"
 
 #include <string>
 
-namespace quillora::shell::families {
+namespace quillora::shell::menu {
 
 Result<std::shared_ptr<Image>> Image::make(std::uint64_t width, std::uint64_t height,
                                            std::vector<std::uint8_t> rgba) {
@@ -24,4 +24,4 @@ Result<std::shared_ptr<Image>> Image::make(std::uint64_t width, std::uint64_t he
                                           static_cast<std::uint32_t>(height), std::move(rgba)));
 }
 
-}  // namespace quillora::shell::families
+}  // namespace quillora::shell::menu

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "common/result.h"
-#include "shell/families/menu_accelerator.h"
-#include "shell/families/resource_table.h"
+#include "shell/menu/menu_accelerator.h"
+#include "shell/menu/resource.h"
 
-namespace quillora::shell::families {
+namespace quillora::shell::menu {
 
 // How far one tree of menus may grow. A tree is a node with everything inside it, at any
 // depth; its own items are at level 1, the items of a submenu among them at level 2, and so
@@ -123,4 +123,4 @@ bool remove_item(MenuNode& menu, const MenuNode& item);
 // predefined items.
 std::shared_ptr<MenuNode> make_default_menu();
 
-}  // namespace quillora::shell::families
+}  // namespace quillora::shell::menu

@@ -1,4 +1,4 @@
-#include "shell/families/menu_accelerator.h"
+#include "shell/menu/menu_accelerator.h"
 
 #include <array>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include "common/ascii.h"
 
-namespace quillora::shell::families {
+namespace quillora::shell::menu {
 namespace {
 
 // Named keys: every spelling (lower case) with its canonical name.
@@ -138,4 +138,4 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   return accelerator;
 }
 
-}  // namespace quillora::shell::families
+}  // namespace quillora::shell::menu

@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 using testing::call;
-using testing::EventContext;
+using testing::FakeContext;
 
 TEST(EventName, AcceptsLettersDigitsAndFourMarks) {
   struct Row {
@@ -37,7 +37,7 @@ TEST(EventName, AcceptsLettersDigitsAndFourMarks) {
 
 // Listeners with no target, target "main" and target "side"; which hear which emission.
 TEST(EventHub, TargetsNarrowWhatAListenerHears) {
-  auto page = std::make_shared<testing::RecordingPage>("main");
+  auto page = std::make_shared<testing::FakePage>("main");
   families::EventHub hub;
   auto any = hub.listen(page, "tick", std::nullopt, 10).value();
   auto main = hub.listen(page, "tick", "main", 11).value();
@@ -84,7 +84,7 @@ TEST(EventHub, PagePayloadCannotChangeTheScript) {
 }
 
 TEST(EventHub, ListenersOfAGoneWebviewAreDropped) {
-  auto page = std::make_shared<testing::RecordingPage>("main");
+  auto page = std::make_shared<testing::FakePage>("main");
   families::EventHub hub;
   hub.listen(page, "tick", std::nullopt, 1).value();
   page->alive_ = false;
@@ -93,7 +93,7 @@ TEST(EventHub, ListenersOfAGoneWebviewAreDropped) {
 }
 
 TEST(EventHub, AWebviewHasABoundedNumberOfListeners) {
-  auto page = std::make_shared<testing::RecordingPage>("main");
+  auto page = std::make_shared<testing::FakePage>("main");
   families::EventHub hub;
   for (std::size_t i = 0; i < families::kMaxListenersPerWebview; ++i) {
     ASSERT_TRUE(hub.listen(page, "tick", std::nullopt, 1));
@@ -118,9 +118,9 @@ class EventFamilyTest : public ::testing::Test {
     return reply.value.get<families::ListenerId>();
   }
 
-  EventContext context_;
-  testing::MenuWindow* main_;
-  testing::MenuWindow* side_;
+  FakeContext context_;
+  testing::FakeWindow* main_;
+  testing::FakeWindow* side_;
   std::unique_ptr<bridge::CommandFamily> family_;
 };
 
