@@ -25,9 +25,9 @@ namespace quillora::shell::families {
 using Answer = Result<bridge::BridgeReply>;
 
 // Sends a synchronous operation's answer through the request's reply slot.
-inline void answer(bridge::Invocation& invocation, Answer answer) {
-  invocation.responder->reply(answer ? std::move(*answer)
-                                     : bridge::BridgeReply::error(answer.error()));
+inline void answer(bridge::Invocation& invocation, Answer result) {
+  invocation.responder->reply(result ? std::move(*result)
+                                     : bridge::BridgeReply::error(result.error()));
 }
 
 class TableFamily final : public bridge::CommandFamily {
