@@ -3,8 +3,8 @@
 // An operation comes in one of two kinds:
 // - Synchronous (most of them): a function that decodes its arguments into a small struct,
 //   does its work and returns an Answer: the reply, or the exact error text the page receives.
-//   `synchronous(run)` makes it a table row; the family sends the answer, in answer() below,
-//   the one place where such a reply is delivered.
+//   `synchronous(run)` makes it a table row; the family sends the answer, in send_answer()
+//   below, the one place where such a reply is delivered.
 // - Asynchronous: a plain Operation that keeps the request's reply slot and answers through
 //   invocation.responder, now or later and from any thread.
 #pragma once
@@ -25,7 +25,7 @@ namespace quillora::shell::families {
 using Answer = Result<bridge::BridgeReply>;
 
 // Sends a synchronous operation's answer through the request's reply slot.
-inline void answer(bridge::Invocation& invocation, Answer result) {
+inline void send_answer(bridge::Invocation& invocation, Answer result) {
   invocation.responder->reply(result ? std::move(*result)
                                      : bridge::BridgeReply::error(result.error()));
 }
@@ -66,7 +66,7 @@ class TableFamily final : public bridge::CommandFamily {
 template <typename Run>
 TableFamily::Operation synchronous(Run run) {
   return [run = std::move(run)](bridge::Invocation& invocation) {
-    answer(invocation, run(std::as_const(invocation)));
+    send_answer(invocation, run(std::as_const(invocation)));
   };
 }
 
