@@ -10,25 +10,23 @@ namespace quillora::shell {
 std::unique_ptr<bridge::CommandFamily> make_app_family(ShellContext& context) {
   using bridge::BridgeReply;
   using bridge::Invocation;
+  using families::Answer;
+  using families::synchronous;
   using Operation = families::TableFamily::Operation;
   // The settings are read-only and live as long as the process.
   const settings::PackageIdentity& identity = context.settings().package_identity;
   return std::make_unique<families::TableFamily>(
-      "app",
-      std::vector<std::pair<std::string_view, Operation>>{
-          {"name",
-           [&identity](Invocation& invocation) {
-             invocation.responder->reply(BridgeReply::ok(identity.name));
-           }},
-          {"version",
-           [&identity](Invocation& invocation) {
-             invocation.responder->reply(BridgeReply::ok(identity.version.to_string()));
-           }},
-          {"shell_version",
-           [](Invocation& invocation) {
-             invocation.responder->reply(BridgeReply::ok(std::string(families::kShellVersion)));
-           }},
-      });
+      "app", std::vector<std::pair<std::string_view, Operation>>{
+                 {"name", synchronous([&identity](const Invocation&) -> Answer {
+                    return BridgeReply::ok(identity.name);
+                  })},
+                 {"version", synchronous([&identity](const Invocation&) -> Answer {
+                    return BridgeReply::ok(identity.version.to_string());
+                  })},
+                 {"shell_version", synchronous([](const Invocation&) -> Answer {
+                    return BridgeReply::ok(std::string(families::kShellVersion));
+                  })},
+             });
 }
 
 }  // namespace quillora::shell

@@ -14,16 +14,15 @@ namespace {
 
 using bridge::Args;
 using bridge::BridgeReply;
+using bridge::BridgeRequest;
 using bridge::Invocation;
+using families::Answer;
+using families::synchronous;
 using menu::Image;
 using Operation = families::TableFamily::Operation;
 
 constexpr std::string_view kNoDecoders =
     "decoding images is not supported: support for ICO or PNG images is not built in";
-
-void fail(Invocation& invocation, const std::string& message) {
-  invocation.responder->reply(BridgeReply::error(message));
-}
 
 // `rgba`: a sequence of byte values (a page's Uint8Array arrives as one).
 Result<std::vector<std::uint8_t>> byte_list(const Args& args, std::string_view key) {
@@ -49,55 +48,71 @@ Result<std::vector<std::uint8_t>> byte_list(const Args& args, std::string_view k
   return bytes;
 }
 
-Result<std::shared_ptr<Image>> image_arg(families::ResourceTable& table, const Args& args) {
-  auto rid = args.u64("rid");
+// new: the pixels `rgba`, then `width` and `height`.
+struct NewImageRequest {
+  std::vector<std::uint8_t> rgba;
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+};
+
+Result<NewImageRequest> decode_new_image_request(const BridgeRequest& request) {
+  const Args args(request);
+  auto rgba = byte_list(args, "rgba");
+  if (!rgba) return Error{rgba.error()};
+  auto width = args.u64("width");
+  if (!width) return Error{width.error()};
+  auto height = args.u64("height");
+  if (!height) return Error{height.error()};
+  return NewImageRequest{std::move(*rgba), *width, *height};
+}
+
+// rgba, size: the image's resource id `rid`.
+Result<std::shared_ptr<Image>> decode_image(families::ResourceTable& table,
+                                            const BridgeRequest& request) {
+  auto rid = Args(request).u64("rid");
   if (!rid) return Error{rid.error()};
   return table.get<Image>(*rid, "image");
 }
 
-void new_image(families::ResourceTable& table, Invocation& invocation) {
-  Args args(invocation.request);
-  auto rgba = byte_list(args, "rgba");
-  if (!rgba) return fail(invocation, rgba.error());
-  auto width = args.u64("width");
-  if (!width) return fail(invocation, width.error());
-  auto height = args.u64("height");
-  if (!height) return fail(invocation, height.error());
-  auto image = Image::make(*width, *height, std::move(*rgba));
-  if (!image) return fail(invocation, image.error());
-  if (invocation.page == nullptr) return fail(invocation, "the calling page has no window");
+Answer new_image(families::ResourceTable& table, const Invocation& invocation) {
+  auto request = decode_new_image_request(invocation.request);
+  if (!request) return Error{request.error()};
+  auto image = Image::make(request->width, request->height, std::move(request->rgba));
+  if (!image) return Error{image.error()};
+  if (invocation.page == nullptr) return make_error("the calling page has no window");
   // The image belongs to the calling window and goes with it.
   families::ResourceId id = table.add(std::move(*image), invocation.page->window_label());
-  invocation.responder->reply(BridgeReply::ok(id));
+  return BridgeReply::ok(id);
 }
 
-void rgba(families::ResourceTable& table, Invocation& invocation) {
-  auto image = image_arg(table, Args(invocation.request));
-  if (!image) return fail(invocation, image.error());
-  invocation.responder->reply(BridgeReply::ok_bytes((*image)->rgba()));
+Answer rgba(families::ResourceTable& table, const Invocation& invocation) {
+  auto image = decode_image(table, invocation.request);
+  if (!image) return Error{image.error()};
+  return BridgeReply::ok_bytes((*image)->rgba());
 }
 
-void size(families::ResourceTable& table, Invocation& invocation) {
-  auto image = image_arg(table, Args(invocation.request));
-  if (!image) return fail(invocation, image.error());
-  invocation.responder->reply(BridgeReply::ok(
-      nlohmann::json{{"width", (*image)->width()}, {"height", (*image)->height()}}));
+Answer size(families::ResourceTable& table, const Invocation& invocation) {
+  auto image = decode_image(table, invocation.request);
+  if (!image) return Error{image.error()};
+  return BridgeReply::ok(
+      nlohmann::json{{"width", (*image)->width()}, {"height", (*image)->height()}});
 }
 
-void cannot_decode(Invocation& invocation) { fail(invocation, std::string(kNoDecoders)); }
+Answer cannot_decode(const Invocation&) { return make_error(std::string(kNoDecoders)); }
 
 }  // namespace
 
 std::unique_ptr<bridge::CommandFamily> make_image_family(ShellContext& context) {
   families::ResourceTable& table = context.resources();
-  auto with_table = [&table](void (*run)(families::ResourceTable&, Invocation&)) -> Operation {
-    return [&table, run](Invocation& invocation) { run(table, invocation); };
+  auto with_table = [&table](Answer (*run)(families::ResourceTable&, const Invocation&)) {
+    return synchronous(
+        [&table, run](const Invocation& invocation) { return run(table, invocation); });
   };
   return std::make_unique<families::TableFamily>(
       "image", std::vector<std::pair<std::string_view, Operation>>{
                    {"new", with_table(new_image)},
-                   {"from_bytes", cannot_decode},
-                   {"from_path", cannot_decode},
+                   {"from_bytes", synchronous(cannot_decode)},
+                   {"from_path", synchronous(cannot_decode)},
                    {"rgba", with_table(rgba)},
                    {"size", with_table(size)},
                });

@@ -13,15 +13,18 @@ namespace {
 
 using bridge::BridgeReply;
 using bridge::Invocation;
+using families::Answer;
+using families::synchronous;
 using Operation = families::TableFamily::Operation;
 
+// An operation about one web view: the calling one or the one named by `label`.
 template <typename Query>
 Operation about_webview(ShellContext& context, Query query) {
-  return [&context, query](Invocation& invocation) {
+  return synchronous([&context, query](const Invocation& invocation) -> Answer {
     auto window = families::target_webview(context, invocation);
-    if (!window) return (void)invocation.responder->reply(BridgeReply::error(window.error()));
-    invocation.responder->reply(BridgeReply::ok(query(**window)));
-  };
+    if (!window) return Error{window.error()};
+    return BridgeReply::ok(query(**window));
+  });
 }
 
 }  // namespace
@@ -31,16 +34,15 @@ std::unique_ptr<bridge::CommandFamily> make_webview_family(ShellContext& context
   return std::make_unique<families::TableFamily>(
       "webview",
       std::vector<std::pair<std::string_view, Operation>>{
-          {"get_all_webviews",
-           [&c](Invocation& invocation) {
+          {"get_all_webviews", synchronous([&c](const Invocation&) -> Answer {
              nlohmann::json list = nlohmann::json::array();
              for (NativeWindow* window : c.windows()) {
                auto page = window->page();
                if (page == nullptr) continue;
                list.push_back({{"label", page->webview_label()}, {"windowLabel", window->label()}});
              }
-             invocation.responder->reply(BridgeReply::ok(list));
-           }},
+             return BridgeReply::ok(list);
+           })},
           {"webview_position",
            about_webview(c,
                          [](NativeWindow& w) { return families::to_json(w.webview_position()); })},

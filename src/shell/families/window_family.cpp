@@ -16,29 +16,26 @@ namespace {
 
 using bridge::Args;
 using bridge::BridgeReply;
+using bridge::BridgeRequest;
 using bridge::Invocation;
+using families::Answer;
+using families::synchronous;
 using families::to_json;
 using Operation = families::TableFamily::Operation;
-
-void fail(Invocation& invocation, const std::string& message) {
-  invocation.responder->reply(BridgeReply::error(message));
-}
 
 // An operation about one window: the calling one or the one named by `label`.
 template <typename Query>
 Operation about_window(ShellContext& context, Query query) {
-  return [&context, query](Invocation& invocation) {
+  return synchronous([&context, query](const Invocation& invocation) -> Answer {
     auto window = families::target_window(context, invocation);
-    if (!window) return fail(invocation, window.error());
-    invocation.responder->reply(BridgeReply::ok(nlohmann::json(query(**window))));
-  };
+    if (!window) return Error{window.error()};
+    return BridgeReply::ok(query(**window));
+  });
 }
 
 template <typename Query>
 Operation about_desktop(Query query) {
-  return [query](Invocation& invocation) {
-    invocation.responder->reply(BridgeReply::ok(nlohmann::json(query())));
-  };
+  return synchronous([query](const Invocation&) -> Answer { return BridgeReply::ok(query()); });
 }
 
 // A desktop coordinate: any finite number that fits the 32-bit range, rounded down.
@@ -55,22 +52,28 @@ Result<std::int32_t> coordinate(const Args& args, std::string_view key) {
   return static_cast<std::int32_t>(floored);
 }
 
-void monitor_from_point(ShellContext& context, Invocation& invocation) {
-  Args args(invocation.request);
+// monitor_from_point: the desktop point (`x`, `y`).
+Result<PhysicalPosition> decode_point(const BridgeRequest& request) {
+  const Args args(request);
   auto x = coordinate(args, "x");
-  if (!x) return fail(invocation, x.error());
+  if (!x) return Error{x.error()};
   auto y = coordinate(args, "y");
-  if (!y) return fail(invocation, y.error());
-  invocation.responder->reply(
-      BridgeReply::ok(to_json(context.backend().monitor_from_point({*x, *y}))));
+  if (!y) return Error{y.error()};
+  return PhysicalPosition{*x, *y};
 }
 
-void toggle_maximize(ShellContext& context, Invocation& invocation) {
+Answer monitor_from_point(ShellContext& context, const Invocation& invocation) {
+  auto point = decode_point(invocation.request);
+  if (!point) return Error{point.error()};
+  return BridgeReply::ok(to_json(context.backend().monitor_from_point(*point)));
+}
+
+Answer toggle_maximize(ShellContext& context, const Invocation& invocation) {
   auto window = families::target_window(context, invocation);
-  if (!window) return fail(invocation, window.error());
+  if (!window) return Error{window.error()};
   // A window that cannot be maximized is left as it is, as its title bar would leave it.
   if ((*window)->is_maximized() || (*window)->is_maximizable()) (*window)->toggle_maximize();
-  invocation.responder->reply(BridgeReply::ok(nullptr));
+  return BridgeReply::ok(nullptr);
 }
 
 nlohmann::json monitor_list(const std::vector<Monitor>& monitors) {
@@ -95,7 +98,8 @@ std::unique_ptr<bridge::CommandFamily> make_window_family(ShellContext& context)
            about_window(c, [](NativeWindow& w) { return to_json(w.current_monitor()); })},
           {"primary_monitor",
            about_desktop([&c] { return to_json(c.backend().primary_monitor()); })},
-          {"monitor_from_point", [&c](Invocation& i) { monitor_from_point(c, i); }},
+          {"monitor_from_point",
+           synchronous([&c](const Invocation& i) { return monitor_from_point(c, i); })},
           {"cursor_position",
            about_desktop([&c] { return to_json(c.backend().cursor_position()); })},
           {"get_all_windows", about_desktop([&c] {
@@ -124,7 +128,8 @@ std::unique_ptr<bridge::CommandFamily> make_window_family(ShellContext& context)
           {"is_minimized", flag(&NativeWindow::is_minimized)},
           {"is_resizable", flag(&NativeWindow::is_resizable)},
           {"is_visible", flag(&NativeWindow::is_visible)},
-          {"internal_toggle_maximize", [&c](Invocation& i) { toggle_maximize(c, i); }},
+          {"internal_toggle_maximize",
+           synchronous([&c](const Invocation& i) { return toggle_maximize(c, i); })},
       });
 }
 

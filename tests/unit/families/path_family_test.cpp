@@ -96,15 +96,9 @@ TEST_F(PathFamily, BadArgumentsGetTheDecodingTexts) {
 class ResolveDirectory : public ::testing::Test {
  protected:
   Reply run(const json& args, families::PathStyle style) {
-    Reply reply;
-    auto responder = std::make_shared<bridge::ReplySlot>([&reply](bridge::BridgeReply r) {
-      reply.answered = true;
-      reply.is_error = r.is_error();
-      reply.value = json::parse(r.json_text());
-    });
     bridge::Invocation invocation = make_invocation(
         "plugin:path|resolve_directory", bridge::BridgeBody::from_json(json::parse(args.dump())),
-        responder, std::make_shared<FakePage>("main"));
+        nullptr, std::make_shared<FakePage>("main"));
     bool posix = style == families::PathStyle::kPosix;
     auto lookup = [posix](platform::KnownFolder folder) -> std::optional<std::string> {
       if (folder == platform::KnownFolder::kData) {
@@ -112,7 +106,11 @@ class ResolveDirectory : public ::testing::Test {
       }
       return std::nullopt;
     };
-    families::resolve_directory(invocation, "com.example.app", lookup, style);
+    auto path = families::resolve_directory(invocation.request, "com.example.app", lookup, style);
+    Reply reply;
+    reply.answered = true;
+    reply.is_error = !path;
+    reply.value = path ? json(*path) : json(path.error());
     return reply;
   }
 };
