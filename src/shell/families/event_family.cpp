@@ -27,13 +27,11 @@ namespace {
 
 using bridge::Args;
 using bridge::BridgeReply;
+using bridge::BridgeRequest;
 using bridge::Invocation;
+using families::Answer;
 using families::EventHub;
 using nlohmann::json;
-
-void fail(Invocation& invocation, const std::string& message) {
-  invocation.responder->reply(BridgeReply::error(message));
-}
 
 // A name argument (event or target label) that is present and well-formed.
 Result<std::string> name_arg(const Args& args, std::string_view key) {
@@ -51,56 +49,94 @@ std::string payload_arg(const Args& args) {
   return payload != nullptr ? bridge::to_json_text(*payload) : "null";
 }
 
-void listen(EventHub& hub, Invocation& invocation) {
-  Args args(invocation.request);
+// listen: `event`, `handler`, then the optional `target`.
+struct ListenRequest {
+  std::string event;
+  std::uint32_t handler = 0;
+  std::optional<std::string> target;
+};
+
+Result<ListenRequest> decode_listen_request(const BridgeRequest& request) {
+  const Args args(request);
   auto event = name_arg(args, "event");
-  if (!event) return fail(invocation, event.error());
+  if (!event) return Error{event.error()};
   auto handler = args.u64("handler");
-  if (!handler) return fail(invocation, handler.error());
+  if (!handler) return Error{handler.error()};
   if (*handler > std::numeric_limits<std::uint32_t>::max()) {
-    return fail(invocation, args.error("handler",
-                                       "a handler is a callback id the page registered with "
-                                       "registerCallback (0 to 4294967295)")
-                                .message);
+    return args.error("handler",
+                      "a handler is a callback id the page registered with registerCallback "
+                      "(0 to 4294967295)");
   }
   auto target = args.optional_string("target");
-  if (!target) return fail(invocation, target.error());
+  if (!target) return Error{target.error()};
   if (*target && !families::is_event_name(**target)) {
-    return fail(invocation, args.error("target", std::string(families::kEventNameRule)).message);
+    return args.error("target", std::string(families::kEventNameRule));
   }
-  auto id = hub.listen(invocation.page, std::move(*event), std::move(*target),
-                       static_cast<std::uint32_t>(*handler));
-  if (!id) return fail(invocation, id.error());
-  invocation.responder->reply(BridgeReply::ok(*id));
+  return ListenRequest{std::move(*event), static_cast<std::uint32_t>(*handler), std::move(*target)};
 }
 
-void unlisten(EventHub& hub, Invocation& invocation) {
-  Args args(invocation.request);
+// unlisten: `event`, then the listener's `id`.
+struct UnlistenRequest {
+  std::string event;
+  std::uint64_t id = 0;
+};
+
+Result<UnlistenRequest> decode_unlisten_request(const BridgeRequest& request) {
+  const Args args(request);
   auto event = name_arg(args, "event");
-  if (!event) return fail(invocation, event.error());
+  if (!event) return Error{event.error()};
   auto id = args.u64("id");
-  if (!id) return fail(invocation, id.error());
-  if (*id > std::numeric_limits<families::ListenerId>::max() ||
-      !hub.unlisten(*invocation.page, *event, static_cast<families::ListenerId>(*id))) {
-    return fail(invocation, "event listener " + std::to_string(*id) + " of event \"" + *event +
-                                "\" not found in this web view");
-  }
-  invocation.responder->reply(BridgeReply::ok(nullptr));
+  if (!id) return Error{id.error()};
+  return UnlistenRequest{std::move(*event), *id};
 }
 
-void emit(ShellContext& context, Invocation& invocation, bool targeted) {
-  Args args(invocation.request);
+// emit: `event` and the optional `payload`; emit_to: `target` first.
+struct EmitRequest {
+  std::optional<std::string> target;
+  std::string event;
+  std::string payload_json;
+};
+
+Result<EmitRequest> decode_emit_request(const BridgeRequest& request, bool targeted) {
+  const Args args(request);
   std::optional<std::string> target;
   if (targeted) {
     auto label = name_arg(args, "target");
-    if (!label) return fail(invocation, label.error());
+    if (!label) return Error{label.error()};
     target = std::move(*label);
   }
   auto event = name_arg(args, "event");
-  if (!event) return fail(invocation, event.error());
-  std::string payload = payload_arg(args);
-  context.emit_event(*event, payload, target ? std::string_view(*target) : std::string_view());
-  invocation.responder->reply(BridgeReply::ok(nullptr));
+  if (!event) return Error{event.error()};
+  return EmitRequest{std::move(target), std::move(*event), payload_arg(args)};
+}
+
+Answer listen(EventHub& hub, const Invocation& invocation) {
+  auto request = decode_listen_request(invocation.request);
+  if (!request) return Error{request.error()};
+  auto id = hub.listen(invocation.page, std::move(request->event), std::move(request->target),
+                       request->handler);
+  if (!id) return Error{id.error()};
+  return BridgeReply::ok(*id);
+}
+
+Answer unlisten(EventHub& hub, const Invocation& invocation) {
+  auto request = decode_unlisten_request(invocation.request);
+  if (!request) return Error{request.error()};
+  if (request->id > std::numeric_limits<families::ListenerId>::max() ||
+      !hub.unlisten(*invocation.page, request->event,
+                    static_cast<families::ListenerId>(request->id))) {
+    return make_error("event listener " + std::to_string(request->id) + " of event \"" +
+                      request->event + "\" not found in this web view");
+  }
+  return BridgeReply::ok(nullptr);
+}
+
+Answer emit(ShellContext& context, const Invocation& invocation, bool targeted) {
+  auto request = decode_emit_request(invocation.request, targeted);
+  if (!request) return Error{request.error()};
+  context.emit_event(request->event, request->payload_json,
+                     request->target ? std::string_view(*request->target) : std::string_view());
+  return BridgeReply::ok(nullptr);
 }
 
 // File names as the page gets them: a name is whatever bytes the file system holds, and
@@ -163,14 +199,17 @@ std::unique_ptr<bridge::CommandFamily> make_event_family(ShellContext& context) 
   // The page side of listen/unlisten: every document gets it.
   context.add_page_script(families::event_registry_script());
 
+  using families::synchronous;
   using Operation = families::TableFamily::Operation;
   return std::make_unique<families::TableFamily>(
       "event",
       std::vector<std::pair<std::string_view, Operation>>{
-          {"listen", [&hub](Invocation& invocation) { listen(hub, invocation); }},
-          {"unlisten", [&hub](Invocation& invocation) { unlisten(hub, invocation); }},
-          {"emit", [&context](Invocation& invocation) { emit(context, invocation, false); }},
-          {"emit_to", [&context](Invocation& invocation) { emit(context, invocation, true); }},
+          {"listen", synchronous([&hub](const Invocation& i) { return listen(hub, i); })},
+          {"unlisten", synchronous([&hub](const Invocation& i) { return unlisten(hub, i); })},
+          {"emit",
+           synchronous([&context](const Invocation& i) { return emit(context, i, false); })},
+          {"emit_to",
+           synchronous([&context](const Invocation& i) { return emit(context, i, true); })},
       });
 }
 

@@ -22,7 +22,9 @@ namespace {
 
 using bridge::Args;
 using bridge::BridgeReply;
+using bridge::BridgeRequest;
 using bridge::Invocation;
+using families::Answer;
 using families::ResourceId;
 using families::ResourceTable;
 using menu::MenuKind;
@@ -87,12 +89,6 @@ struct MenuState {
   }
 };
 
-void fail(Invocation& invocation, const std::string& message) {
-  invocation.responder->reply(BridgeReply::error(message));
-}
-void answer(Invocation& invocation, const json& value) {
-  invocation.responder->reply(BridgeReply::ok(value));
-}
 const std::string& owner_of(const Invocation& invocation) {
   return invocation.page->window_label();
 }
@@ -203,165 +199,231 @@ Result<std::shared_ptr<families::Resource>> icon_from(MenuState& state, const Ar
 }
 
 // --- operations -------------------------------------------------------------------------
+//
+// Each operation decodes its arguments into a struct (in the order the texts below expect:
+// the first wrong argument gives the error), does its work and returns its answer.
 
-void op_new(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+// new: `kind`; then, as the kind allows, `predefined`, `id`, `text`, `enabled`, `checked`,
+// `accelerator`, `icon` and `items`. Decoding makes the node, not yet held by the page.
+Result<NodePtr> decode_new_request(MenuState& state, const BridgeRequest& request) {
+  const Args args(request);
   auto kind_word = args.string("kind");
-  if (!kind_word) return fail(invocation, kind_word.error());
+  if (!kind_word) return Error{kind_word.error()};
   auto kind = menu::menu_kind_from_word(*kind_word);
   if (!kind) {
-    return fail(invocation, args.error("kind", "unknown kind \"" + *kind_word + "\"; use one of " +
-                                                   menu::menu_kind_words())
-                                .message);
+    return args.error("kind",
+                      "unknown kind \"" + *kind_word + "\"; use one of " + menu::menu_kind_words());
   }
   auto node = std::make_shared<MenuNode>(*kind);
 
   if (*kind == MenuKind::kPredefined) {
     auto word = args.string("predefined");
-    if (!word) return fail(invocation, word.error());
+    if (!word) return Error{word.error()};
     auto action = menu::predefined_from_word(*word);
     if (!action) {
-      return fail(invocation,
-                  args.error("predefined", "unknown predefined item \"" + *word +
-                                               "\"; use one of " + menu::predefined_words())
-                      .message);
+      return args.error("predefined", "unknown predefined item \"" + *word + "\"; use one of " +
+                                          menu::predefined_words());
     }
     node->action = *action;
     node->id = menu::predefined_word(*action);
     node->text = menu::predefined_default_text(*action);
   }
   auto id = args.optional_string("id");
-  if (!id) return fail(invocation, id.error());
+  if (!id) return Error{id.error()};
   if (*id) node->id = **id;
   auto text = args.optional_string("text");
-  if (!text) return fail(invocation, text.error());
+  if (!text) return Error{text.error()};
   if (*text) node->text = **text;
   auto enabled = args.optional_boolean("enabled");
-  if (!enabled) return fail(invocation, enabled.error());
+  if (!enabled) return Error{enabled.error()};
   if (*enabled) node->enabled = **enabled;
   auto checked = args.optional_boolean("checked");
-  if (!checked) return fail(invocation, checked.error());
+  if (!checked) return Error{checked.error()};
   if (*checked) {
     if (*kind != MenuKind::kCheckItem) {
-      return fail(invocation,
-                  args.error("checked", "only a check item has a checked state").message);
+      return args.error("checked", "only a check item has a checked state");
     }
     node->checked = **checked;
   }
   if (const json* accelerator = args.optional_value("accelerator")) {
     if (!accelerator->is_null() && !node->takes_accelerator()) {
-      return fail(invocation, args.error("accelerator", menu::with_article(node->kind_name()) +
-                                                            " takes no accelerator")
-                                  .message);
+      return args.error("accelerator",
+                        menu::with_article(node->kind_name()) + " takes no accelerator");
     }
     if (auto problem = accelerator_problem(args, *accelerator, node->accelerator)) {
-      return fail(invocation, *problem);
+      return make_error(*problem);
     }
   }
   if (const json* icon = args.optional_value("icon")) {
     if (!icon->is_null() && *kind != MenuKind::kIconItem) {
-      return fail(invocation, args.error("icon", "only an icon item has an icon").message);
+      return args.error("icon", "only an icon item has an icon");
     }
     auto image = icon_from(state, args, *icon);
-    if (!image) return fail(invocation, image.error());
+    if (!image) return Error{image.error()};
     node->icon = std::move(*image);
   }
   if (args.optional_value("items") != nullptr) {
     auto items = items_arg(state, args);
-    if (!items) return fail(invocation, items.error());
+    if (!items) return Error{items.error()};
     if (auto added = menu::insert_items(*node, 0, *items); !added) {
-      return fail(invocation, args.error("items", added.error()).message);
+      return args.error("items", added.error());
     }
   }
-
-  ResourceId rid = state.handle_for(node, owner_of(invocation));
-  if (node->id.empty()) node->id = std::to_string(rid);
-  answer(invocation, {{"rid", rid}, {"id", node->id}});
+  return node;
 }
 
-void op_create_default(MenuState& state, Invocation& invocation) {
+Answer op_new(MenuState& state, const Invocation& invocation) {
+  auto node = decode_new_request(state, invocation.request);
+  if (!node) return Error{node.error()};
+  ResourceId rid = state.handle_for(*node, owner_of(invocation));
+  if ((*node)->id.empty()) (*node)->id = std::to_string(rid);
+  return BridgeReply::ok(json{{"rid", rid}, {"id", (*node)->id}});
+}
+
+Answer op_create_default(MenuState& state, const Invocation& invocation) {
   auto menu = menu::make_default_menu();
   ResourceId rid = state.handle_for(menu, owner_of(invocation));
-  answer(invocation, {{"rid", rid}, {"id", menu->id}});
+  return BridgeReply::ok(json{{"rid", rid}, {"id", menu->id}});
 }
 
 enum class Where { kEnd, kStart, kIndex };
 
-void op_add(MenuState& state, Invocation& invocation, Where where) {
-  Args args(invocation.request);
+// append, prepend, insert: the menu's `rid`, `items`, and for insert the `index`.
+struct AddRequest {
+  NodePtr menu;
+  std::vector<NodePtr> items;
+  std::size_t index = 0;
+};
+
+Result<AddRequest> decode_add_request(MenuState& state, const BridgeRequest& request, Where where) {
+  const Args args(request);
   auto menu = container_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+  if (!menu) return Error{menu.error()};
   auto items = items_arg(state, args);
-  if (!items) return fail(invocation, items.error());
+  if (!items) return Error{items.error()};
   std::size_t index = where == Where::kStart ? 0 : (*menu)->items().size();
   if (where == Where::kIndex) {
     auto wanted = args.u64("index");
-    if (!wanted) return fail(invocation, wanted.error());
+    if (!wanted) return Error{wanted.error()};
     index = static_cast<std::size_t>(
         std::min<std::uint64_t>(*wanted, std::numeric_limits<std::size_t>::max()));
   }
-  if (auto added = menu::insert_items(**menu, index, *items); !added) {
-    return fail(invocation, added.error());
-  }
-  state.refresh();
-  answer(invocation, nullptr);
+  return AddRequest{std::move(*menu), std::move(*items), index};
 }
 
-void op_remove(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+Answer op_add(MenuState& state, const Invocation& invocation, Where where) {
+  auto request = decode_add_request(state, invocation.request, where);
+  if (!request) return Error{request.error()};
+  if (auto added = menu::insert_items(*request->menu, request->index, request->items); !added) {
+    return Error{added.error()};
+  }
+  state.refresh();
+  return BridgeReply::ok(nullptr);
+}
+
+// remove: the menu's `rid` and the `item` to take out of it.
+struct RemoveRequest {
+  NodePtr menu;
+  NodePtr item;
+};
+
+Result<RemoveRequest> decode_remove_request(MenuState& state, const BridgeRequest& request) {
+  const Args args(request);
   auto menu = container_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+  if (!menu) return Error{menu.error()};
   auto item = node_arg(state, args, "item");
-  if (!item) return fail(invocation, item.error());
-  if (!menu::remove_item(**menu, **item)) {
-    return fail(invocation, "the " + std::string((*item)->kind_name()) + " is not in this " +
-                                std::string((*menu)->kind_name()));
+  if (!item) return Error{item.error()};
+  return RemoveRequest{std::move(*menu), std::move(*item)};
+}
+
+Answer op_remove(MenuState& state, const Invocation& invocation) {
+  auto request = decode_remove_request(state, invocation.request);
+  if (!request) return Error{request.error()};
+  if (!menu::remove_item(*request->menu, *request->item)) {
+    return make_error("the " + std::string(request->item->kind_name()) + " is not in this " +
+                      std::string(request->menu->kind_name()));
   }
   state.refresh();
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
-void op_remove_at(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+// remove_at: the menu's `rid` and the `index` of the item to take out.
+struct RemoveAtRequest {
+  NodePtr menu;
+  std::size_t index = 0;
+};
+
+Result<RemoveAtRequest> decode_remove_at_request(MenuState& state, const BridgeRequest& request) {
+  const Args args(request);
   auto menu = container_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+  if (!menu) return Error{menu.error()};
   auto index = args.u64("index");
-  if (!index) return fail(invocation, index.error());
-  auto removed =
-      menu::remove_item_at(**menu, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                       *index, std::numeric_limits<std::size_t>::max())));
-  if (!removed) return fail(invocation, removed.error());
+  if (!index) return Error{index.error()};
+  return RemoveAtRequest{std::move(*menu), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                               *index, std::numeric_limits<std::size_t>::max()))};
+}
+
+Answer op_remove_at(MenuState& state, const Invocation& invocation) {
+  auto request = decode_remove_at_request(state, invocation.request);
+  if (!request) return Error{request.error()};
+  auto removed = menu::remove_item_at(*request->menu, request->index);
+  if (!removed) return Error{removed.error()};
   state.refresh();
-  answer(invocation, state.describe(*removed, owner_of(invocation)));
+  return BridgeReply::ok(state.describe(*removed, owner_of(invocation)));
 }
 
-void op_items(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto menu = container_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+// items (and the other operations on a menu alone): the menu's `rid`.
+Result<NodePtr> decode_menu_request(MenuState& state, const BridgeRequest& request) {
+  return container_arg(state, Args(request));
+}
+
+Answer op_items(MenuState& state, const Invocation& invocation) {
+  auto menu = decode_menu_request(state, invocation.request);
+  if (!menu) return Error{menu.error()};
   json list = json::array();
-  for (const auto& item : (*menu)->items())
+  for (const auto& item : (*menu)->items()) {
     list.push_back(state.describe(item, owner_of(invocation)));
-  answer(invocation, list);
+  }
+  return BridgeReply::ok(list);
 }
 
-void op_get(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+// get: the menu's `rid` and the `id` to look for inside it.
+struct GetRequest {
+  NodePtr menu;
+  std::string id;
+};
+
+Result<GetRequest> decode_get_request(MenuState& state, const BridgeRequest& request) {
+  const Args args(request);
   auto menu = container_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+  if (!menu) return Error{menu.error()};
   auto id = args.string("id");
-  if (!id) return fail(invocation, id.error());
-  auto found = (*menu)->find(*id);
-  answer(invocation, found ? state.describe(found, owner_of(invocation)) : json(nullptr));
+  if (!id) return Error{id.error()};
+  return GetRequest{std::move(*menu), std::move(*id)};
 }
 
-void op_popup(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto menu = container_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
-  auto window = window_arg(state, args, invocation);
-  if (!window) return fail(invocation, window.error());
+Answer op_get(MenuState& state, const Invocation& invocation) {
+  auto request = decode_get_request(state, invocation.request);
+  if (!request) return Error{request.error()};
+  auto found = request->menu->find(request->id);
+  return BridgeReply::ok(found ? state.describe(found, owner_of(invocation)) : json(nullptr));
+}
+
+// popup: the menu's `rid`, the optional window `label` and the optional `position` {x, y} in
+// logical pixels, turned into the window's physical ones.
+struct PopupRequest {
+  NodePtr menu;
+  NativeWindow* window = nullptr;
   std::optional<PhysicalPosition> at;
+};
+
+Result<PopupRequest> decode_popup_request(MenuState& state, const Invocation& invocation) {
+  const Args args(invocation.request);
+  auto menu = container_arg(state, args);
+  if (!menu) return Error{menu.error()};
+  auto window = window_arg(state, args, invocation);
+  if (!window) return Error{window.error()};
+  PopupRequest popup{std::move(*menu), *window, std::nullopt};
   if (const json* position = args.optional_value("position"); position && !position->is_null()) {
     auto coordinate = [](const json& object, const char* name) -> std::optional<double> {
       if (!object.is_object() || !object.contains(name) || !object[name].is_number()) {
@@ -375,16 +437,21 @@ void op_popup(MenuState& state, Invocation& invocation) {
     auto x = coordinate(*position, "x");
     auto y = coordinate(*position, "y");
     if (!x || !y) {
-      return fail(invocation,
-                  args.error("position", "expected {x, y} with numbers of logical pixels").message);
+      return args.error("position", "expected {x, y} with numbers of logical pixels");
     }
     // Pages think in logical pixels (clientX, clientY); the seam takes physical ones.
-    double scale = (*window)->scale_factor();
-    at = PhysicalPosition{static_cast<std::int32_t>(std::lround(*x * scale)),
-                          static_cast<std::int32_t>(std::lround(*y * scale))};
+    double scale = popup.window->scale_factor();
+    popup.at = PhysicalPosition{static_cast<std::int32_t>(std::lround(*x * scale)),
+                                static_cast<std::int32_t>(std::lround(*y * scale))};
   }
-  (*window)->popup_menu(*menu, at);
-  answer(invocation, nullptr);
+  return popup;
+}
+
+Answer op_popup(MenuState& state, const Invocation& invocation) {
+  auto request = decode_popup_request(state, invocation);
+  if (!request) return Error{request.error()};
+  request->window->popup_menu(request->menu, request->at);
+  return BridgeReply::ok(nullptr);
 }
 
 // Argument `rid` of a menu to show as a menu bar, or null to remove the bar.
@@ -395,122 +462,182 @@ Result<NodePtr> bar_arg(MenuState& state, const Args& args) {
   return kind_arg(state, args, MenuKind::kMenu);
 }
 
-void op_set_as_window_menu(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+// set_as_window_menu: the bar's `rid` (or null) and the optional window `label`.
+struct WindowMenuRequest {
+  NodePtr menu;
+  NativeWindow* window = nullptr;
+};
+
+Result<WindowMenuRequest> decode_window_menu_request(MenuState& state,
+                                                     const Invocation& invocation) {
+  const Args args(invocation.request);
   auto menu = bar_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+  if (!menu) return Error{menu.error()};
   auto window = window_arg(state, args, invocation);
-  if (!window) return fail(invocation, window.error());
-  state.install(**window, *menu);
-  answer(invocation, nullptr);
+  if (!window) return Error{window.error()};
+  return WindowMenuRequest{std::move(*menu), *window};
+}
+
+Answer op_set_as_window_menu(MenuState& state, const Invocation& invocation) {
+  auto request = decode_window_menu_request(state, invocation);
+  if (!request) return Error{request.error()};
+  state.install(*request->window, request->menu);
+  return BridgeReply::ok(nullptr);
 }
 
 // Linux and Windows have no application-wide menu bar: the application's menu is the menu bar
 // of each of its windows.
-void op_set_as_app_menu(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto menu = bar_arg(state, args);
-  if (!menu) return fail(invocation, menu.error());
+Answer op_set_as_app_menu(MenuState& state, const Invocation& invocation) {
+  auto menu = bar_arg(state, Args(invocation.request));
+  if (!menu) return Error{menu.error()};
   for (NativeWindow* window : state.context.windows()) state.install(*window, *menu);
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
-// The window-list and help menus of the macOS menu bar have no counterpart here: a page that
-// designates them on every platform keeps working, and the submenu stays where it is.
-void op_macos_designation(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto submenu = kind_arg(state, args, MenuKind::kSubmenu);
-  if (!submenu) return fail(invocation, submenu.error());
-  // These place a submenu in the macOS menu bar; no other platform has such a place, and a
-  // page that relies on it should learn that it did not happen.
-  fail(invocation, invocation.request.command_name() + ": not supported on this platform");
+// The window-list and help menus of the macOS menu bar have no counterpart here. These place a
+// submenu in the macOS menu bar; no other platform has such a place, and a page that relies on
+// it should learn that it did not happen (after the usual check of its `rid`).
+Answer op_macos_designation(MenuState& state, const Invocation& invocation) {
+  auto submenu = kind_arg(state, Args(invocation.request), MenuKind::kSubmenu);
+  if (!submenu) return Error{submenu.error()};
+  return make_error(invocation.request.command_name() + ": not supported on this platform");
 }
 
-void op_text(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+// text, is_enabled: the item's `rid`.
+Result<NodePtr> decode_item_request(MenuState& state, const BridgeRequest& request) {
+  return item_arg(state, Args(request));
+}
+
+Answer op_text(MenuState& state, const Invocation& invocation) {
+  auto item = decode_item_request(state, invocation.request);
+  if (!item) return Error{item.error()};
+  return BridgeReply::ok((*item)->text);
+}
+
+Answer op_is_enabled(MenuState& state, const Invocation& invocation) {
+  auto item = decode_item_request(state, invocation.request);
+  if (!item) return Error{item.error()};
+  return BridgeReply::ok((*item)->enabled);
+}
+
+// set_text: the item's `rid` and its new `text`.
+struct SetTextRequest {
+  NodePtr item;
+  std::string text;
+};
+
+Result<SetTextRequest> decode_set_text_request(MenuState& state, const BridgeRequest& request) {
+  const Args args(request);
   auto item = item_arg(state, args);
-  if (!item) return fail(invocation, item.error());
-  answer(invocation, (*item)->text);
-}
-
-void op_set_text(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto item = item_arg(state, args);
-  if (!item) return fail(invocation, item.error());
+  if (!item) return Error{item.error()};
   auto text = args.string("text");
-  if (!text) return fail(invocation, text.error());
-  (*item)->text = std::move(*text);
+  if (!text) return Error{text.error()};
+  return SetTextRequest{std::move(*item), std::move(*text)};
+}
+
+Answer op_set_text(MenuState& state, const Invocation& invocation) {
+  auto request = decode_set_text_request(state, invocation.request);
+  if (!request) return Error{request.error()};
+  request->item->text = std::move(request->text);
   state.refresh();
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
-void op_is_enabled(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto item = item_arg(state, args);
-  if (!item) return fail(invocation, item.error());
-  answer(invocation, (*item)->enabled);
+// set_enabled: the item's `rid` and `enabled`; set_checked: a check item's `rid` and
+// `checked`. The item, and the new state.
+struct SetFlagRequest {
+  NodePtr item;
+  bool value = false;
+};
+
+Result<SetFlagRequest> decode_set_flag_request(Result<NodePtr> item, const Args& args,
+                                               std::string_view key) {
+  if (!item) return Error{item.error()};
+  auto value = args.boolean(key);
+  if (!value) return Error{value.error()};
+  return SetFlagRequest{std::move(*item), *value};
 }
 
-void op_set_enabled(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto item = item_arg(state, args);
-  if (!item) return fail(invocation, item.error());
-  auto enabled = args.boolean("enabled");
-  if (!enabled) return fail(invocation, enabled.error());
-  (*item)->enabled = *enabled;
+Answer op_set_enabled(MenuState& state, const Invocation& invocation) {
+  const Args args(invocation.request);
+  auto request = decode_set_flag_request(item_arg(state, args), args, "enabled");
+  if (!request) return Error{request.error()};
+  request->item->enabled = request->value;
   state.refresh();
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
-void op_set_accelerator(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto item = item_arg(state, args);
-  if (!item) return fail(invocation, item.error());
-  auto value = args.value("accelerator");
-  if (!value) return fail(invocation, value.error());
-  if (!(*value)->is_null() && !(*item)->takes_accelerator()) {
-    return fail(invocation, "resource id " + std::to_string(args.u64("rid").value()) + " is " +
-                                menu::with_article((*item)->kind_name()) +
-                                ", which takes no accelerator");
-  }
+// set_accelerator: the item's `rid` and its `accelerator` (text, or null for none).
+struct SetAcceleratorRequest {
+  NodePtr item;
   std::optional<menu::Accelerator> accelerator;
-  if (auto problem = accelerator_problem(args, **value, accelerator)) {
-    return fail(invocation, *problem);
+};
+
+Result<SetAcceleratorRequest> decode_set_accelerator_request(MenuState& state,
+                                                             const BridgeRequest& request) {
+  const Args args(request);
+  auto item = item_arg(state, args);
+  if (!item) return Error{item.error()};
+  auto value = args.value("accelerator");
+  if (!value) return Error{value.error()};
+  if (!(*value)->is_null() && !(*item)->takes_accelerator()) {
+    return make_error("resource id " + std::to_string(args.u64("rid").value()) + " is " +
+                      menu::with_article((*item)->kind_name()) + ", which takes no accelerator");
   }
-  (*item)->accelerator = std::move(accelerator);
+  SetAcceleratorRequest out{std::move(*item), std::nullopt};
+  if (auto problem = accelerator_problem(args, **value, out.accelerator)) {
+    return make_error(*problem);
+  }
+  return out;
+}
+
+Answer op_set_accelerator(MenuState& state, const Invocation& invocation) {
+  auto request = decode_set_accelerator_request(state, invocation.request);
+  if (!request) return Error{request.error()};
+  request->item->accelerator = std::move(request->accelerator);
   state.refresh();
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
-void op_is_checked(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto item = kind_arg(state, args, MenuKind::kCheckItem);
-  if (!item) return fail(invocation, item.error());
-  answer(invocation, (*item)->checked);
+Answer op_is_checked(MenuState& state, const Invocation& invocation) {
+  auto item = kind_arg(state, Args(invocation.request), MenuKind::kCheckItem);
+  if (!item) return Error{item.error()};
+  return BridgeReply::ok((*item)->checked);
 }
 
-void op_set_checked(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
-  auto item = kind_arg(state, args, MenuKind::kCheckItem);
-  if (!item) return fail(invocation, item.error());
-  auto checked = args.boolean("checked");
-  if (!checked) return fail(invocation, checked.error());
-  (*item)->checked = *checked;
+Answer op_set_checked(MenuState& state, const Invocation& invocation) {
+  const Args args(invocation.request);
+  auto request =
+      decode_set_flag_request(kind_arg(state, args, MenuKind::kCheckItem), args, "checked");
+  if (!request) return Error{request.error()};
+  request->item->checked = request->value;
   state.refresh();
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
-void op_set_icon(MenuState& state, Invocation& invocation) {
-  Args args(invocation.request);
+// set_icon: an icon item's `rid` and its `icon` (an image's resource id, or null).
+struct SetIconRequest {
+  NodePtr item;
+  std::shared_ptr<families::Resource> icon;
+};
+
+Result<SetIconRequest> decode_set_icon_request(MenuState& state, const BridgeRequest& request) {
+  const Args args(request);
   auto item = kind_arg(state, args, MenuKind::kIconItem);
-  if (!item) return fail(invocation, item.error());
+  if (!item) return Error{item.error()};
   auto value = args.value("icon");
-  if (!value) return fail(invocation, value.error());
+  if (!value) return Error{value.error()};
   auto image = icon_from(state, args, **value);
-  if (!image) return fail(invocation, image.error());
-  (*item)->icon = std::move(*image);
+  if (!image) return Error{image.error()};
+  return SetIconRequest{std::move(*item), std::move(*image)};
+}
+
+Answer op_set_icon(MenuState& state, const Invocation& invocation) {
+  auto request = decode_set_icon_request(state, invocation.request);
+  if (!request) return Error{request.error()};
+  request->item->icon = std::move(request->icon);
   state.refresh();
-  answer(invocation, nullptr);
+  return BridgeReply::ok(nullptr);
 }
 
 // --- activation ---------------------------------------------------------------------------
@@ -600,11 +727,13 @@ std::unique_ptr<bridge::CommandFamily> make_menu_family(ShellContext& context) {
   context.add_window_listener(std::make_shared<MenuListener>(state));
 
   using Operation = families::TableFamily::Operation;
-  auto bind = [state](void (*run)(MenuState&, Invocation&)) -> Operation {
-    return [state, run](Invocation& invocation) { run(*state, invocation); };
+  auto bind = [state](Answer (*run)(MenuState&, const Invocation&)) -> Operation {
+    return families::synchronous(
+        [state, run](const Invocation& invocation) { return run(*state, invocation); });
   };
   auto add = [state](Where where) -> Operation {
-    return [state, where](Invocation& invocation) { op_add(*state, invocation, where); };
+    return families::synchronous(
+        [state, where](const Invocation& invocation) { return op_add(*state, invocation, where); });
   };
   return std::make_unique<families::TableFamily>(
       "menu", std::vector<std::pair<std::string_view, Operation>>{

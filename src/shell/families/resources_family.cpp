@@ -13,15 +13,15 @@ namespace {
 
 using bridge::BridgeReply;
 using bridge::Invocation;
+using families::Answer;
 using Operation = families::TableFamily::Operation;
 
-void close(families::ResourceTable& table, Invocation& invocation) {
-  bridge::Args args(invocation.request);
-  auto rid = args.u64("rid");
-  if (!rid) return (void)invocation.responder->reply(BridgeReply::error(rid.error()));
-  auto closed = table.close(*rid);
-  invocation.responder->reply(closed ? BridgeReply::ok(nullptr)
-                                     : BridgeReply::error(closed.error()));
+// close: the object's resource id `rid`.
+Answer close(families::ResourceTable& table, const Invocation& invocation) {
+  auto rid = bridge::Args(invocation.request).u64("rid");
+  if (!rid) return Error{rid.error()};
+  if (auto closed = table.close(*rid); !closed) return Error{closed.error()};
+  return BridgeReply::ok(nullptr);
 }
 
 // A window's objects go with it.
@@ -41,7 +41,9 @@ std::unique_ptr<bridge::CommandFamily> make_resources_family(ShellContext& conte
   context.add_window_listener(std::make_shared<ReleaseWithWindow>(table));
   return std::make_unique<families::TableFamily>(
       "resources", std::vector<std::pair<std::string_view, Operation>>{
-                       {"close", [&table](Invocation& invocation) { close(table, invocation); }}});
+                       {"close", families::synchronous([&table](const Invocation& invocation) {
+                          return close(table, invocation);
+                        })}});
 }
 
 }  // namespace quillora::shell
