@@ -51,8 +51,8 @@ class ShellContext {
   virtual void post_to_main(std::function<void()> task) = 0;
 
   // Creates a window and its web view. The shell adds its document scripts (the bridge
-  // bootstrap, then each feature's script) after those in `plan`, and routes the window's
-  // bridge traffic, drops and menu events.
+  // bootstrap, then the scripts added by add_page_script) after those in `plan`, and routes
+  // the window's bridge traffic and its events to the window listeners.
   virtual Result<NativeWindow*> create_window(WindowPlan plan) = 0;
   virtual NativeWindow* window(std::string_view label) = 0;
   virtual std::vector<NativeWindow*> windows() = 0;
