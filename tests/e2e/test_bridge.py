@@ -87,13 +87,15 @@ def bootstrap_route():
     return serve
 
 
-def source_route(*path):
-    """A route that serves a page script of the program's sources as it is."""
+def message_channel_route(*path):
+    """A route that serves a platform's message-channel script with the channel's name written
+    in for its mark, as the shell does (the name is "ipc", bridge::wire::kMessageHandler)."""
     source = os.path.join(os.path.dirname(os.path.dirname(HERE)), *path)
 
     def serve(handler, body=None):
         with open(source, encoding="utf-8") as f:
-            handler._send(200, f.read(), "text/javascript")
+            script = f.read().replace("@MESSAGE_HANDLER@", "ipc")
+        handler._send(200, script, "text/javascript")
     return serve
 
 
@@ -252,7 +254,7 @@ class BridgeTest(E2ETestCase):
 
     def test_windows_message_channel_keeps_the_channel_it_started_with(self):
         # The Windows page script, in this engine: a frame has none of the bridge's own scripts.
-        self.service.routes["/windows-channel-under-test.js"] = source_route(
+        self.service.routes["/windows-channel-under-test.js"] = message_channel_route(
             "src", "shell", "win", "message_channel_win.js")
         self.service.routes["/"] = redirect_route("/pages/bridge_frame_of.html?windows_channel.html")
         program = self.launch()
