@@ -25,30 +25,6 @@ void fail(Invocation& invocation, const std::string& message) {
   invocation.responder->reply(BridgeReply::error(message));
 }
 
-// `rgba`: a sequence of byte values (a page's Uint8Array arrives as one).
-Result<std::vector<std::uint8_t>> byte_list(const Args& args, std::string_view key) {
-  auto value = args.value(key);
-  if (!value) return Error{value.error()};
-  const nlohmann::json& list = **value;
-  if (!list.is_array()) {
-    return args.error(key, "invalid type: " + bridge::describe_json_value(list) +
-                               ", expected a sequence of bytes");
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(list.size());
-  for (const nlohmann::json& item : list) {
-    const bool in_range = (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) ||
-                          (item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
-                           item.get<std::int64_t>() <= 255);
-    if (!in_range) {
-      return args.error(key, "invalid value: " + bridge::describe_json_value(item) +
-                                 ", expected a byte (0 to 255)");
-    }
-    bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
-  }
-  return bytes;
-}
-
 Result<std::shared_ptr<Image>> image_arg(const Args& args) {
   auto rid = args.u64("rid");
   if (!rid) return Error{rid.error()};
@@ -57,7 +33,7 @@ Result<std::shared_ptr<Image>> image_arg(const Args& args) {
 
 void new_image(Invocation& invocation) {
   Args args(invocation.request);
-  auto rgba = byte_list(args, "rgba");
+  auto rgba = args.byte_list("rgba");
   if (!rgba) return fail(invocation, rgba.error());
   auto width = args.u64("width");
   if (!width) return fail(invocation, width.error());
