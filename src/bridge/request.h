@@ -87,6 +87,7 @@ class BridgeReply {
   bool is_error() const { return kind_ == Kind::kError; }
   const std::string& json_text() const { return json_; }  // kJson and kError
   const Bytes& bytes() const { return bytes_; }           // kBytes
+  Bytes take_bytes() && { return std::move(bytes_); }     // kBytes
 
  private:
   Kind kind_ = Kind::kJson;
