@@ -137,13 +137,16 @@
   // JSON.stringify(value) under the payload rules: a Map becomes an object of its entries, a
   // Uint8Array or ArrayBuffer an array of numbers, a Channel "__CHANNEL__:<id>". The byte
   // values stand in the text first as marks no page value can hold (they carry random digits
-  // drawn for this call) and are written in afterwards by numberListText.
+  // drawn for this call, once it meets bytes) and are written in afterwards by numberListText.
   function payloadText(value) {
     var views = [];
-    var draw = randomValues(new Uint32(2));
-    var mark = '__quillora_bytes_' + draw[0] + '_' + draw[1] + '_';
+    var mark = null;
     var text = stringify(value, function (key, item) {
       if (item instanceof Uint8Array || item instanceof ArrayBuffer) {
+        if (mark === null) {
+          var draw = randomValues(new Uint32(2));
+          mark = '__quillora_bytes_' + draw[0] + '_' + draw[1] + '_';
+        }
         views[views.length] = toBytes(item);
         return mark + (views.length - 1);
       }
