@@ -99,17 +99,20 @@ std::optional<Shortened> shorten(std::string_view text) {
   return out;
 }
 
-// Puts each run in place of its stand-in.
-void put_runs(json& value, std::vector<std::vector<std::uint8_t>>& runs) {
+// Puts each run in place of its stand-in; returns how many it placed.
+std::size_t put_runs(json& value, std::vector<std::vector<std::uint8_t>>& runs) {
   if (value.is_string()) {
     const std::string& text = value.get_ref<const std::string&>();
-    if (!text.empty() && text.front() == '\0') {
-      const std::size_t index = std::stoul(text.substr(1));
-      value = json::binary(std::move(runs.at(index)));
-    }
-  } else if (value.is_structured()) {
-    for (json& item : value) put_runs(item, runs);
+    if (text.empty() || text.front() != '\0') return 0;
+    const std::size_t index = std::stoul(text.substr(1));
+    value = json::binary(std::move(runs.at(index)));
+    return 1;
   }
+  std::size_t placed = 0;
+  if (value.is_structured()) {
+    for (json& item : value) placed += put_runs(item, runs);
+  }
+  return placed;
 }
 
 }  // namespace
@@ -123,7 +126,11 @@ Result<json> parse_json_with_byte_runs(std::string_view text, std::size_t enclos
   // The stand-ins move the reader's positions: a text it refuses is read again as it came,
   // for the message that names the place in the page's own text.
   if (!value) return parse_json(text, enclosing_levels);
-  put_runs(*value, shortened->runs);
+  // A stand-in is a string, so it also fits where an array does not: as an object's key
+  // ("{[1,2]:0}"), and a repeated key drops one. Then the text is read as it came.
+  if (put_runs(*value, shortened->runs) != shortened->runs.size()) {
+    return parse_json(text, enclosing_levels);
+  }
   return value;
 }
 

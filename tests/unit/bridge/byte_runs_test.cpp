@@ -54,6 +54,9 @@ TEST(ByteRuns, ReadTheSameValuesAsThePlainReader) {
       // A repeated key keeps its last value, run or not.
       "{\"r\":" + run + ",\"r\":5}",
       "{\"r\":5,\"r\":" + run + "}",
+      // Where only a string fits, the text is not JSON, with or without a run.
+      "{" + run + ":1}",
+      "{\"a\":1," + run + ":2}",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
