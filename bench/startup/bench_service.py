@@ -12,10 +12,11 @@ class PageService:
     """A local HTTP service on 127.0.0.1.
 
     GET answers with `page(path)`, a (body, headers) pair, or 404 when it gives None; every
-    POST is kept as (arrival time, path, body) until wait() takes it.
+    POST is kept as (arrival time, path, body) until wait() takes it. `on_post(path, body)`,
+    when given, runs before a POST is answered, so the page can wait for what it measures.
     """
 
-    def __init__(self, port, page):
+    def __init__(self, port, page, on_post=None):
         self.events = []
         self.cond = threading.Condition()
         service = self
@@ -44,6 +45,8 @@ class PageService:
 
             def do_POST(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                if on_post is not None:
+                    on_post(self.path, body)
                 self.send(204, b"")
                 with service.cond:
                     service.events.append((time.monotonic(), self.path, body))

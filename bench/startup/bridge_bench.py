@@ -2,18 +2,26 @@
 
 The program's page calls `greet` over each transport (the message transport is forced by a
 content security policy that forbids the scheme), and the floor program (floor.c --bridge)
-does the same number of raw round trips to a bare scheme handler and a bare message handler
-that answer at once. performance.now() is coarse in the engine, so calls are timed in
-batches of 20 and each batch gives one per-call figure.
+does the same round trips to a bare scheme handler and a bare message handler that answer at
+once. performance.now() is coarse in the engine, so calls are timed in batches of 20 and each
+batch gives one per-call figure.
 
-Figures: per-call median and 99th percentile over 2,000 sequential calls; a 10,000-call burst
-with 100 calls in flight (calls per second, calls lost); a 10 MB byte payload sent and
-received back (an image of 1280x2048 RGBA pixels made and read back). Prints figures and
-ratios; never fails on time.
-Usage: python3 bridge_bench.py <quillora_bench_program> <startup_floor>
+Figures, each the median over the rounds (each round runs the floor and both transports anew,
+so every ratio compares figures of the same moment):
+- per call: median and 99th percentile over 2,000 sequential calls;
+- bursts of 10,000 calls with 100 in flight: calls per second (the median burst), calls lost
+  (never settled) and failed;
+- 10 MB of bytes through the bench program's `echo` command and back (the floor echoes a POST
+  body from its bare scheme handler);
+- the image path: 10 MB of pixels through `plugin:image|new` and back through `|rgba`;
+- memory: the program's resident set (its own process, and with the engine's processes) after
+  the first 10,000 burst calls and after 100,000 (first round only).
+Prints figures and ratios; never fails on time.
+Usage: python3 bridge_bench.py <quillora_bench_program> <startup_floor> [rounds]
 """
 
 import json
+import os
 import shutil
 import statistics
 import subprocess
@@ -24,6 +32,7 @@ from bench_service import PageService, program_env, start_display, stop
 
 PORT = 47890
 ORIGIN = "http://127.0.0.1:%d" % PORT
+MB10 = 10 * 1024 * 1024
 
 COMMON = r"""
 async function sequential(total, batch, call) {
@@ -35,42 +44,76 @@ async function sequential(total, batch, call) {
   }
   return perCall;
 }
+// A call that never settles keeps its worker waiting: after a minute the burst reports it lost.
 async function burst(total, inFlight, call) {
   let next = 0, done = 0, failed = 0;
   const t0 = performance.now();
   async function worker() {
     while (next < total) { next++; try { await call(); } catch (e) { failed++; } done++; }
   }
-  await Promise.all(Array.from({length: inFlight}, worker));
-  return {ms: performance.now() - t0, done, failed};
+  const all = Promise.all(Array.from({length: inFlight}, worker)).then(() => true);
+  const finished = await Promise.race([all, new Promise((r) => setTimeout(() => r(false), 60000))]);
+  return {ms: performance.now() - t0, done, failed, lost: finished ? 0 : next - done};
 }
+function pattern(length) {
+  const bytes = new Uint8Array(length);
+  for (let i = 0; i < length; i += 4096) bytes[i] = (i >> 12) & 255;
+  return bytes;
+}
+function same(a, b) {
+  if (a.byteLength !== b.byteLength) return false;
+  const x = new Uint8Array(a), y = new Uint8Array(b);
+  for (let i = 0; i < x.length; i += 4096) if (x[i] !== y[i]) return false;
+  return true;
+}
+async function timed(times, once) {
+  const all = [];
+  for (let i = 0; i < times; i++) {
+    try { all.push(await once()); } catch (e) { return {error: String(e)}; }
+  }
+  return {ms: all};
+}
+function mark(name) { return fetch('/mark', {method: 'POST', body: name}); }
 function report(result) { return fetch('/result', {method: 'POST', body: JSON.stringify(result)}); }
 """
 
-QUILLORA_PAGE = ("""<!doctype html><meta charset="utf-8"><title>bridge bench</title><script>""" + COMMON + r"""
+QUILLORA_PAGE = """<!doctype html><meta charset="utf-8"><title>bridge bench</title><script>""" + COMMON + r"""
 const bridge = window.__QUILLORA_BRIDGE__;
 const greet = () => bridge.invoke('greet', {name: 'bench'});
-async function big() {
-  const width = 1280, height = 2048, bytes = new Uint8Array(width * height * 4);
-  for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
+async function echo() {
+  const bytes = pattern(@MB10@);
+  const t0 = performance.now();
+  const back = await bridge.invoke('echo', bytes);
+  const ms = performance.now() - t0;
+  if (!same(bytes.buffer, back)) throw new Error('echo answered other bytes');
+  return ms;
+}
+async function image() {
+  const width = 1280, height = 2048, bytes = pattern(width * height * 4);
   const t0 = performance.now();
   const rid = await bridge.invoke('plugin:image|new', {rgba: bytes, width, height});
   const back = await bridge.invoke('plugin:image|rgba', {rid});
   const ms = performance.now() - t0;
   await bridge.invoke('plugin:resources|close', {rid});
-  return {ms, bytes: back.byteLength};
+  if (!same(bytes.buffer, back)) throw new Error('rgba answered other pixels');
+  return ms;
 }
 addEventListener('load', async () => {
   await sequential(100, 20, greet);
   const perCall = await sequential(2000, 20, greet);
-  const load = await burst(10000, 100, greet);
-  let large = null;
-  try { large = await big(); } catch (e) { large = {error: String(e)}; }
-  await report({perCall, load, large});
+  const bursts = [];
+  for (let i = 0; i < @BURSTS@; i++) {
+    bursts.push(await burst(10000, 100, greet));
+    if (i === 0) await mark('first 10,000');
+  }
+  await mark('after all bursts');
+  const echoes = await timed(@LARGE@, echo);
+  const images = await timed(@LARGE@, image);
+  await report({perCall, bursts, echoes, images});
 });
-</script>""").encode()
+</script>"""
 
-FLOOR_PAGE = ("""<!doctype html><meta charset="utf-8"><title>floor bench</title><script>""" + COMMON + r"""
+FLOOR_PAGE = """<!doctype html><meta charset="utf-8"><title>floor bench</title><script>""" + COMMON + r"""
 const viaScheme = () => fetch('floor://localhost/greet', {method: 'POST', body: '{"name":"bench"}',
                                 headers: {'Content-Type': 'application/json'}}).then(r => r.json());
 let waiting = [];
@@ -79,82 +122,205 @@ const viaMessage = () => new Promise((resolve) => {
   waiting.push(resolve);
   window.webkit.messageHandlers.floor.postMessage('{"name":"bench"}');
 });
+async function echo() {
+  const bytes = pattern(@MB10@);
+  const t0 = performance.now();
+  const back = await fetch('floor://localhost/echo', {method: 'POST', body: bytes}).then(r => r.arrayBuffer());
+  const ms = performance.now() - t0;
+  if (!same(bytes.buffer, back)) throw new Error('the floor echoed other bytes');
+  return ms;
+}
 addEventListener('load', async () => {
   const result = {};
   for (const [name, call] of [['scheme', viaScheme], ['message', viaMessage]]) {
     await sequential(100, 20, call);
-    result[name] = {perCall: await sequential(2000, 20, call), load: await burst(10000, 100, call)};
+    const perCall = await sequential(2000, 20, call);
+    const bursts = [];
+    for (let i = 0; i < 3; i++) bursts.push(await burst(10000, 100, call));
+    result[name] = {perCall, bursts};
   }
+  result.scheme.echoes = await timed(@LARGE@, echo);
   await report(result);
 });
-</script>""").encode()
+</script>"""
+
+
+def page(template, bursts, large):
+    text = template.replace("@MB10@", str(MB10)).replace("@BURSTS@", str(bursts))
+    return text.replace("@LARGE@", str(large)).encode()
+
+
+def resident_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def session_members(session):
+    """The processes of a session: the program and the engine processes it started."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == session:
+            members.append(int(entry))
+    return members
 
 
 class Runs:
     """Runs one program against one page and returns what the page reported."""
 
     def __init__(self):
-        self.page, self.csp = b"", False
-        self.service = PageService(PORT, self.answer)
+        self.page, self.csp, self.proc, self.marks = b"", False, None, {}
+        self.service = PageService(PORT, self.answer, self.on_post)
 
     def answer(self, path):
         headers = [("Content-Security-Policy", "connect-src 'self'")] if self.csp else []
         return self.page, headers
 
-    def run(self, command, display, page, csp=False, timeout=300):
-        self.page, self.csp = page, csp
+    def on_post(self, path, body):
+        if path == "/mark" and self.proc is not None:
+            pid = self.proc.pid
+            self.marks[body.decode()] = {
+                "program": resident_kib(pid),
+                "all": sum(resident_kib(p) for p in session_members(pid)),
+            }
+
+    def run(self, command, display, page, csp=False, timeout=900):
+        self.page, self.csp, self.marks = page, csp, {}
         home = tempfile.mkdtemp(prefix="quillora-bench-")
-        proc = subprocess.Popen(command, env=program_env(display, home), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, start_new_session=True)
+        self.proc = subprocess.Popen(command, env=program_env(display, home),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
         try:
             result = self.service.wait("/result", timeout)
-            return json.loads(result[2]) if result else None
+            if not result:
+                return None
+            figures = json.loads(result[2])
+            figures["marks"] = self.marks
+            return figures
         finally:
-            stop(proc)
+            stop(self.proc)
+            self.proc = None
             shutil.rmtree(home, ignore_errors=True)
 
 
-def per_call(figures):
+def percentile(figures, share):
     ordered = sorted(figures)
-    return statistics.median(ordered), ordered[min(len(ordered) - 1, int(len(ordered) * 0.99))]
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))]
+
+
+def calls_per_second(bursts):
+    return statistics.median(b["done"] * 1000.0 / b["ms"] for b in bursts)
+
+
+def round_figures(result):
+    """One round's figures of one program and transport, by row name."""
+    figures = {
+        "median": statistics.median(result["perCall"]),
+        "p99": percentile(result["perCall"], 0.99),
+        "burst": calls_per_second(result["bursts"]),
+        "lost": sum(b["lost"] for b in result["bursts"]),
+        "failed": sum(b["failed"] for b in result["bursts"]),
+        "answered": sum(b["done"] for b in result["bursts"]),
+    }
+    for name in ("echoes", "images"):
+        if "ms" in result.get(name, {}):
+            figures[name] = statistics.median(result[name]["ms"])
+        elif name in result:
+            figures[name + " error"] = result[name].get("error")
+    return figures
+
+
+def median_of(rounds, name):
+    values = [r[name] for r in rounds if r.get(name) is not None]
+    return statistics.median(values) if values else None
+
+
+def row(label, ours, floor, unit):
+    def show(value):
+        if value is None:
+            return "-"
+        return ("%.0f %s" % (value, unit)) if value >= 100 else ("%.3f %s" % (value, unit))
+    ratio = "-"
+    if ours is not None and floor:
+        ratio = "%.2f" % (ours / floor)
+    print("  %-52s %14s %14s %7s" % (label, show(ours), show(floor), ratio))
 
 
 def main():
     quillora, floor = sys.argv[1], sys.argv[2]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     display = ":84"
     xvfb = start_display(display)
     service = Runs()
+    ours = {"scheme": [], "message": []}
+    floors = {"scheme": [], "message": []}
+    memory = {}
+    problems = []
     try:
-        floors = service.run([floor, ORIGIN + "/", "--bridge"], display, FLOOR_PAGE) or {}
-        print("bridge round trips: 2,000 sequential calls (per-call figures of batches of 20),")
-        print("a burst of 10,000 calls with 100 in flight, and a 10 MB payload there and back\n")
-        for transport, csp in (("scheme", False), ("message", True)):
-            ours = service.run([quillora], display, QUILLORA_PAGE, csp)
-            if not ours:
-                print("  %-8s no result from the program" % transport)
-                continue
-            median, p99 = per_call(ours["perCall"])
-            load = ours["load"]
-            line = "  greet over %-7s median %.3f ms  p99 %.3f ms  burst %6.0f calls/s (%d answered, %d failed)" % (
-                transport, median, p99, load["done"] * 1000.0 / load["ms"], load["done"], load["failed"])
-            print(line)
-            if transport in floors:
-                f_median, f_p99 = per_call(floors[transport]["perCall"])
-                f_load = floors[transport]["load"]
-                print("  floor %-12s median %.3f ms  p99 %.3f ms  burst %6.0f calls/s" % (
-                    transport, f_median, f_p99, f_load["done"] * 1000.0 / f_load["ms"]))
-                print("  ratio to the floor: median %.2f, burst time %.2f" % (
-                    median / f_median, load["ms"] / f_load["ms"]))
-            large = ours.get("large") or {}
-            if "ms" in large:
-                print("  10 MB there and back over %s: %.0f ms (%d bytes back)" % (transport, large["ms"], large["bytes"]))
-            else:
-                print("  10 MB there and back over %s: failed: %s" % (transport, large.get("error")))
-            print()
+        for number in range(rounds):
+            first = number == 0
+            floor_result = service.run([floor, ORIGIN + "/", "--bridge"], display,
+                                       page(FLOOR_PAGE, 3, 3)) or {}
+            for transport in floors:
+                if transport in floor_result:
+                    floors[transport].append(round_figures(floor_result[transport]))
+            for transport, csp in (("scheme", False), ("message", True)):
+                result = service.run([quillora], display,
+                                     page(QUILLORA_PAGE, 10 if first else 3, 3), csp)
+                if not result:
+                    problems.append("round %d, %s: no result from the program" % (number + 1, transport))
+                    continue
+                figures = round_figures(result)
+                ours[transport].append(figures)
+                for name in ("echoes error", "images error"):
+                    if figures.get(name):
+                        problems.append("round %d, %s: %s" % (number + 1, name.split()[0], figures[name]))
+                if first:
+                    memory[transport] = result["marks"]
     finally:
         service.service.close()
         xvfb.terminate()
         xvfb.wait()
+
+    print("bridge round trips, medians of %d rounds (each round measures the floor too):" % rounds)
+    print("  %-52s %14s %14s %7s" % ("figure", "Quillora", "floor", "ratio"))
+    for transport, name in (("scheme", "the scheme"), ("message", "messages")):
+        o, f = ours[transport], floors[transport]
+        row("greet over %s, median per call" % name, median_of(o, "median"), median_of(f, "median"), "ms")
+        row("greet over %s, p99 per call" % name, median_of(o, "p99"), median_of(f, "p99"), "ms")
+        row("10,000 calls, 100 in flight, %s (calls/s)" % transport, median_of(o, "burst"),
+            median_of(f, "burst"), "/s")
+    for transport, name in (("scheme", "the scheme"), ("message", "messages")):
+        row("10 MB bytes echo there and back, %s" % name, median_of(ours[transport], "echoes"),
+            median_of(floors["scheme"], "echoes") if transport == "scheme" else None, "ms")
+    for transport, name in (("scheme", "the scheme"), ("message", "messages")):
+        row("10 MB image (new + rgba), %s" % name, median_of(ours[transport], "images"), None, "ms")
+    for transport in ("scheme", "message"):
+        answered = sum(r["answered"] for r in ours[transport])
+        lost = sum(r["lost"] for r in ours[transport])
+        failed = sum(r["failed"] for r in ours[transport])
+        print("  burst calls over %-8s answered %d, lost %d, failed %d" % (transport, answered, lost, failed))
+    for transport, marks in memory.items():
+        first, last = marks.get("first 10,000"), marks.get("after all bursts")
+        if first and last:
+            print("  memory over %-8s program %d -> %d KiB (%.3f), with the engine %d -> %d KiB (%.3f)"
+                  " after 10,000 -> 100,000 burst calls" % (
+                      transport, first["program"], last["program"], last["program"] / first["program"],
+                      first["all"], last["all"], last["all"] / first["all"]))
+    for problem in problems:
+        print("  " + problem)
 
 
 if __name__ == "__main__":

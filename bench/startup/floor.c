@@ -3,8 +3,9 @@
  *
  * With --bridge it also offers the barest possible page-to-native round trips, for the bridge
  * benchmark to measure against: a custom scheme "floor" whose handler answers every request
- * at once with "{}", and a message handler "floor" that answers each message at once by
- * evaluating window.__floorReply() in the page. */
+ * at once with "{}" (a POST to floor://localhost/echo gets its own body back instead), and a
+ * message handler "floor" that answers each message at once by evaluating window.__floorReply()
+ * in the page. */
 #include <gtk/gtk.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
@@ -15,15 +16,34 @@ static void on_destroy(GtkWidget *widget, gpointer data) {
   gtk_main_quit();
 }
 
+/* The whole request body, read as plainly as the engine allows. */
+static GBytes *read_body(WebKitURISchemeRequest *request) {
+  GInputStream *body = webkit_uri_scheme_request_get_http_body(request);
+  if (body == NULL) return g_bytes_new(NULL, 0);
+  GByteArray *all = g_byte_array_new();
+  guint8 chunk[64 * 1024];
+  gssize n;
+  while ((n = g_input_stream_read(body, chunk, sizeof chunk, NULL, NULL)) > 0) {
+    g_byte_array_append(all, chunk, (guint)n);
+  }
+  g_object_unref(body);
+  return g_byte_array_free_to_bytes(all);
+}
+
 static void answer_scheme(WebKitURISchemeRequest *request, gpointer data) {
   (void)data;
   static const char body[] = "{}";
-  GInputStream *stream = g_memory_input_stream_new_from_data(body, sizeof body - 1, NULL);
-  WebKitURISchemeResponse *response = webkit_uri_scheme_response_new(stream, sizeof body - 1);
+  int echo = g_str_has_suffix(webkit_uri_scheme_request_get_path(request), "/echo");
+  GBytes *bytes = echo ? read_body(request) : g_bytes_new_static(body, sizeof body - 1);
+  GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse *response =
+      webkit_uri_scheme_response_new(stream, (gint64)g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
   SoupMessageHeaders *headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
   webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_content_type(response,
+                                              echo ? "application/octet-stream" : "application/json");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

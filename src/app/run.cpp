@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/command_table.h"
 #include "common/fatal.h"
@@ -43,10 +44,12 @@ std::optional<settings::AppSettings> build_settings_on_thread() {
 
 }  // namespace
 
-void run() {
+void run() { run_with_commands(CommandTable::application().handler()); }
+
+void run_with_commands(bridge::CommandHandler commands) {
   auto record = shell::StartupRecord::with_defaults();
   record.register_feature(open::make_external_open_feature());
-  record.set_command_handler(CommandTable::application().handler());
+  record.set_command_handler(std::move(commands));
 
   auto settings = build_settings_on_thread();
   if (!settings) {

@@ -82,11 +82,7 @@ Error Args::error(std::string_view key, std::string_view inner) const {
 }
 
 const nlohmann::json* Args::optional_value(std::string_view key) const {
-  if (request_.body.is_bytes()) return nullptr;
-  const nlohmann::json& body = request_.body.json();
-  if (!body.is_object()) return nullptr;
-  const auto found = body.find(key);
-  return found == body.end() ? nullptr : &*found;
+  return request_.body.member(key);
 }
 
 Result<const nlohmann::json*> Args::value(std::string_view key) const {
@@ -159,6 +155,25 @@ Result<std::vector<std::string>> Args::string_list(std::string_view key) const {
     list.push_back(item.get<std::string>());
   }
   return list;
+}
+
+Result<Bytes> Args::byte_list(std::string_view key) const {
+  // A long array arrives already read as bytes.
+  if (const Bytes* run = request_.body.member_bytes(key)) return *run;
+  auto found = value(key);
+  if (!found) return Error{found.error()};
+  const nlohmann::json& list = **found;
+  if (!list.is_array()) return error(key, invalid_type(list, "a sequence of bytes"));
+  Bytes bytes;
+  bytes.reserve(list.size());
+  for (const nlohmann::json& item : list) {
+    const bool in_range = (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) ||
+                          (item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
+                           item.get<std::int64_t>() <= 255);
+    if (!in_range) return error(key, invalid_value(item, "a byte (0 to 255)"));
+    bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
+  }
+  return bytes;
 }
 
 Result<std::optional<std::string>> Args::optional_string(std::string_view key) const {

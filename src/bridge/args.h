@@ -30,6 +30,8 @@ class Args {
   Result<bool> boolean(std::string_view key) const;
   Result<std::vector<std::string>> string_list(std::string_view key) const;
   Result<const nlohmann::json*> value(std::string_view key) const;  // any JSON value
+  // A sequence of byte values (a page's Uint8Array arrives as one).
+  Result<Bytes> byte_list(std::string_view key) const;
 
   // Optional values: an absent key or null gives nothing.
   Result<std::optional<std::string>> optional_string(std::string_view key) const;

@@ -28,6 +28,13 @@
   var schemeFetch = bind.call(window.fetch, window);
   var randomValues = bind.call(window.crypto.getRandomValues, window.crypto);
   var Uint32 = Uint32Array;
+  var Bytes = Uint8Array;
+  var callMethod = bind.bind(Function.prototype.call);
+  var indexOf = callMethod(String.prototype.indexOf);
+  var slice = callMethod(String.prototype.slice);
+  var subarray = callMethod(Uint8Array.prototype.subarray);
+  var latin1 = new TextDecoder('latin1');
+  var decodeText = bind.call(TextDecoder.prototype.decode, latin1);
   // The platform's message channel, defined just before this script.
   var channelPost = window.ipc ? window.ipc.postMessage : null;
   // Names the page may not set through the options' headers: they belong to the bridge.
@@ -98,13 +105,63 @@
     return new Uint8Array(payload);
   }
 
+  // Bytes as the JSON text of an array of numbers ("[0,1,255]"), written digit by digit into a
+  // byte buffer: for millions of bytes this takes a fraction of the time of building an array
+  // of numbers and converting it.
+  function numberListText(bytes) {
+    var length = bytes.length;
+    var out = new Bytes(length * 4 + 2);
+    var j = 0;
+    out[j++] = 91;  // [
+    for (var i = 0; i < length; i++) {
+      if (i > 0) out[j++] = 44;  // ,
+      var v = bytes[i];
+      if (v >= 100) {
+        out[j++] = 48 + (v / 100 | 0);
+        out[j++] = 48 + (v / 10 | 0) % 10;
+      } else if (v >= 10) {
+        out[j++] = 48 + (v / 10 | 0);
+      }
+      out[j++] = 48 + v % 10;
+    }
+    out[j++] = 93;  // ]
+    return decodeText(subarray(out, 0, j));
+  }
+
   function replacer(key, value) {
     if (value instanceof Map) return Object.fromEntries(value);
-    if (value instanceof Uint8Array || value instanceof ArrayBuffer) {
-      return Array.from(toBytes(value));
-    }
     if (value instanceof Channel) return '__CHANNEL__:' + value.id;
     return value;
+  }
+
+  // JSON.stringify(value) under the payload rules: a Map becomes an object of its entries, a
+  // Uint8Array or ArrayBuffer an array of numbers, a Channel "__CHANNEL__:<id>". The byte
+  // values stand in the text first as marks no page value can hold (they carry random digits
+  // drawn for this call, once it meets bytes) and are written in afterwards by numberListText.
+  function payloadText(value) {
+    var views = [];
+    var mark = null;
+    var text = stringify(value, function (key, item) {
+      if (item instanceof Uint8Array || item instanceof ArrayBuffer) {
+        if (mark === null) {
+          var draw = randomValues(new Uint32(2));
+          mark = '__quillora_bytes_' + draw[0] + '_' + draw[1] + '_';
+        }
+        views[views.length] = toBytes(item);
+        return mark + (views.length - 1);
+      }
+      return replacer(key, item);
+    });
+    if (views.length === 0 || text === undefined) return text;
+    var out = '';
+    var from = 0;
+    for (var i = 0; i < views.length; i++) {
+      var quoted = '"' + mark + i + '"';
+      var at = indexOf(text, quoted, from);
+      out += slice(text, from, at) + numberListText(views[i]);
+      from = at + quoted.length;
+    }
+    return out + slice(text, from);
   }
 
   function hasMessageChannel() {
@@ -117,7 +174,7 @@
   function sendOverMessage(message) {
     var bytes = isBytesPayload(message.payload);
     var options = message.options || {};
-    var payload = bytes ? Array.from(toBytes(message.payload)) : message.payload;
+    var payload = message.payload;
     // The bridge's own members come first: the native side can still read them, and answer,
     // when the page's values that follow turn out to be unreadable.
     var text = '{"callback":' + message.callback +
@@ -126,7 +183,8 @@
       ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS) +
       (bytes ? ',' + stringify(config.bytesMember) + ':true' : '') +
       ',"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
-      ',"payload":' + (stringify(payload === undefined ? null : payload, replacer) || 'null') +
+      ',"payload":' + (bytes ? numberListText(toBytes(payload)) :
+                       (payloadText(payload === undefined ? null : payload) || 'null')) +
       ',"options":{"headers":' + (stringify(options.headers || {}) || '{}') +
       ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}}';
     channelPost(text);
@@ -155,7 +213,7 @@
     var init = createObject(null);
     init.method = 'POST';
     // Bytes go as a typed array, never as a Blob: the body is JSON text or an array view.
-    init.body = bytes ? toBytes(payload) : stringify(payload === undefined ? {} : payload, replacer);
+    init.body = bytes ? toBytes(payload) : payloadText(payload === undefined ? {} : payload);
     init.headers = headers;
     schemeFetch(schemeAddress(message.cmd, config.scheme), init)
       .then(function (response) {

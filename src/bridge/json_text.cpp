@@ -56,8 +56,12 @@ std::string reader_message(const nlohmann::json::exception& error) {
 
 }  // namespace
 
+bool json_nesting_within_limit(std::string_view text, std::size_t enclosing_levels) {
+  return nesting_within_limit(text, kMaxJsonDepth + enclosing_levels);
+}
+
 Result<nlohmann::json> parse_json(std::string_view text, std::size_t enclosing_levels) {
-  if (!nesting_within_limit(text, kMaxJsonDepth + enclosing_levels)) {
+  if (!json_nesting_within_limit(text, enclosing_levels)) {
     return make_error("JSON nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   }
   try {

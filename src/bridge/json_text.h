@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // value on its own.
 Result<nlohmann::json> parse_json(std::string_view text, std::size_t enclosing_levels = 0);
 
+// Whether `text` nests no deeper than parse_json(text, enclosing_levels) accepts.
+bool json_nesting_within_limit(std::string_view text, std::size_t enclosing_levels);
+
 // `value` as compact JSON text. Strings holding invalid UTF-8 (only native code can make such
 // strings) have the bad bytes replaced by U+FFFD.
 std::string to_json_text(const nlohmann::json& value);

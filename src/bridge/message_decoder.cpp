@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/args.h"
+#include "bridge/byte_runs.h"
 #include "bridge/json_text.h"
 #include "bridge/page_bridge.h"
 
@@ -39,7 +40,9 @@ Result<std::uint32_t> id_member(const json& object, std::string_view member) {
 }
 
 // A bytes payload travels as an array of numbers 0 to 255.
-Result<Bytes> bytes_payload(const json& payload) {
+Result<Bytes> bytes_payload(json& payload) {
+  if (payload.is_binary()) return Bytes(std::move(payload.get_binary()));  // read as a byte run
+  expand_byte_runs(payload);
   if (!payload.is_array()) return make_error(invalid_type(payload, "a sequence of bytes"));
   Bytes bytes;
   bytes.reserve(payload.size());
@@ -148,10 +151,15 @@ std::optional<MessageEnvelope> read_envelope(std::string_view text) {
 
 Result<PostedMessage> decode_message(std::string_view text) {
   // The message's own object is one level around the payload.
-  auto parsed = parse_json(text, 1);
+  auto parsed = parse_json_with_byte_runs(text, 1);
   if (!parsed) return Error{parsed.error()};
   json& message = *parsed;
   if (!message.is_object()) return make_error(invalid_type(message, "a bridge message"));
+  // Byte runs are kept for the payload only; every other member is read as the page wrote it.
+  json payload_value;
+  const auto payload = message.find("payload");
+  if (payload != message.end()) payload_value = std::move(*payload);
+  expand_byte_runs(message);
 
   PostedMessage out;
   auto command = string_member(message, "cmd");
@@ -165,16 +173,15 @@ Result<PostedMessage> decode_message(std::string_view text) {
   if (!error) return Error{error.error()};
   out.error = *error;
 
-  const auto payload = message.find("payload");
   if (payload == message.end()) return make_error(missing("payload"));
   const auto bytes_marker = message.find(wire::kBytesMember);
   const bool is_bytes = bytes_marker != message.end() && *bytes_marker == true;
   if (is_bytes) {
-    auto bytes = bytes_payload(*payload);
+    auto bytes = bytes_payload(payload_value);
     if (!bytes) return Error{bytes.error()};
     out.body = BridgeBody::from_bytes(std::move(*bytes));
   } else {
-    out.body = BridgeBody::from_json(std::move(*payload));
+    out.body = BridgeBody::from_json(std::move(payload_value));
   }
 
   if (auto options = read_options(message, out); !options) return Error{options.error()};

@@ -100,7 +100,7 @@ void PageBridge::handle_scheme_request(std::shared_ptr<PageConnection> page, Sch
   auto respond_once = std::make_shared<SchemeResponder>(std::move(respond));
   auto deliver = [this, respond_once](BridgeReply reply) mutable {
     on_main([respond_once, reply = std::move(reply)]() mutable {
-      (*respond_once)(reply_response(reply));
+      (*respond_once)(reply_response(std::move(reply)));
     });
   };
   auto responder = std::make_shared<ReplySlot>(std::move(deliver));

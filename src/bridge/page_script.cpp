@@ -1,5 +1,6 @@
 #include "bridge/page_script.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "bridge/json_text.h"
@@ -7,7 +8,52 @@
 #include "common/fatal.h"
 
 namespace quillora::bridge {
+
+// bytes_reply.js, embedded at build time.
+extern const std::string_view kBytesReplyDecoder;
+
 namespace {
+
+// The decoder function of bytes_reply.js on one line, without the file's leading comment (the
+// function itself holds no comments).
+const std::string& bytes_reply_decoder() {
+  static const std::string decoder = [] {
+    std::string_view source = kBytesReplyDecoder;
+    source.remove_prefix(std::min(source.find("(function"), source.size()));
+    std::string line;
+    for (char c : source) {
+      if (c == '\n') c = ' ';
+      if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
+      line += c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }();
+  return decoder;
+}
+
+std::string to_base64(const Bytes& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    text += kDigits[group >> 18];
+    text += kDigits[(group >> 12) & 63];
+    text += kDigits[(group >> 6) & 63];
+    text += kDigits[group & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
+    const std::uint32_t group = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
+    text += kDigits[group >> 18];
+    text += kDigits[(group >> 12) & 63];
+    text += rest == 2 ? kDigits[(group >> 6) & 63] : '=';
+    text += '=';
+  }
+  return text;
+}
 
 std::string function_name(std::uint32_t id) { return "_" + std::to_string(id); }
 
@@ -35,13 +81,11 @@ std::string callback_script(std::uint32_t id, std::string_view json_text) {
 }
 
 std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes) {
-  std::string array = "new Uint8Array([";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) array += ',';
-    array += std::to_string(bytes[i]);
-  }
-  array += "]).buffer";
-  return call_page_function(id, array);
+  std::string argument(bytes_reply_decoder());
+  argument += "(\"";
+  argument += to_base64(bytes);
+  argument += "\")";
+  return call_page_function(id, argument);
 }
 
 std::string with_bridge_global(std::string_view script, std::string_view file) {

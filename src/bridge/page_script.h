@@ -22,7 +22,7 @@ std::string missing_callback_warning(std::uint32_t id);
 std::string callback_script(std::uint32_t id, std::string_view json_text);
 
 // Calls window["_<id>"] with an ArrayBuffer holding `bytes`, the same type a bytes reply has on
-// the scheme transport. The bytes are written as an array of numbers.
+// the scheme transport. The bytes travel as base64 text that the script decodes itself.
 std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes);
 
 // Fetches data-channel entry `data_id` with the bridge's own invoke and hands the value to

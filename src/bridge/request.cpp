@@ -1,7 +1,10 @@
 #include "bridge/request.h"
 
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "bridge/byte_runs.h"
 #include "bridge/json_text.h"
 #include "common/ascii.h"
 #include "common/command_name.h"
@@ -12,9 +15,27 @@ std::string request_too_large_text() {
   return "request larger than " + std::to_string(kMaxRequestBytes) + " bytes";
 }
 
+struct BridgeBody::Value {
+  explicit Value(nlohmann::json value) : read(std::move(value)), runs(has_byte_runs(read)) {}
+
+  nlohmann::json read;  // as read, byte runs included
+  bool runs;
+  mutable std::once_flag expand_once;
+  mutable nlohmann::json expanded;  // read with its runs expanded, made on first use
+
+  const nlohmann::json& full() const {
+    if (!runs) return read;
+    std::call_once(expand_once, [this] {
+      expanded = read;
+      expand_byte_runs(expanded);
+    });
+    return expanded;
+  }
+};
+
 BridgeBody BridgeBody::from_json(nlohmann::json value) {
   BridgeBody body;
-  body.json_ = std::make_shared<const nlohmann::json>(std::move(value));
+  body.json_ = std::make_shared<const Value>(std::move(value));
   return body;
 }
 
@@ -25,8 +46,25 @@ BridgeBody BridgeBody::from_bytes(Bytes bytes) {
   return body;
 }
 
-BridgeBody::BridgeBody()
-    : json_(std::make_shared<const nlohmann::json>(nlohmann::json::object())) {}
+BridgeBody::BridgeBody() : json_(std::make_shared<const Value>(nlohmann::json::object())) {}
+
+const nlohmann::json& BridgeBody::json() const { return json_->full(); }
+
+const nlohmann::json* BridgeBody::member(std::string_view key) const {
+  if (is_bytes() || !json_->read.is_object()) return nullptr;
+  auto found = json_->read.find(key);
+  if (found == json_->read.end()) return nullptr;
+  // Members without runs are the same in both forms; the rest only exist whole in the other.
+  if (!json_->runs || !has_byte_runs(*found)) return &*found;
+  return &*json_->full().find(key);
+}
+
+const Bytes* BridgeBody::member_bytes(std::string_view key) const {
+  if (is_bytes() || !json_->read.is_object()) return nullptr;
+  auto found = json_->read.find(key);
+  if (found == json_->read.end() || !found->is_binary()) return nullptr;
+  return &found->get_binary();
+}
 
 std::string BridgeRequest::command_name() const {
   if (auto family = parse_family_command(command)) return std::string(family->operation);

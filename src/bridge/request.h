@@ -12,6 +12,7 @@
 #include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,9 @@ inline constexpr std::size_t kMaxRequestBytes = 64 * 1024 * 1024;
 std::string request_too_large_text();
 
 // The arguments: a JSON value (normally an object keyed by argument name) or raw bytes.
+// A JSON value read with byte runs (see byte_runs.h) keeps them: json() and member() give the
+// page's value as it was sent, and member_bytes() gives a long byte array as its bytes without
+// ever building it as numbers. Copies share the value; safe to read from any thread.
 class BridgeBody {
  public:
   static BridgeBody from_json(nlohmann::json value);
@@ -36,11 +40,18 @@ class BridgeBody {
   BridgeBody();  // an empty JSON object
 
   bool is_bytes() const { return json_ == nullptr; }
-  const nlohmann::json& json() const { return *json_; }  // REQUIRES: !is_bytes()
+  // REQUIRES: !is_bytes(). The whole value; byte runs are expanded on the first call.
+  const nlohmann::json& json() const;
+  // A member of an object value, as the page sent it; null when absent, when the value is no
+  // object, or for a bytes body.
+  const nlohmann::json* member(std::string_view key) const;
+  // A member the reader took as a byte run, as its bytes; null for anything else.
+  const Bytes* member_bytes(std::string_view key) const;
   const Bytes& bytes() const { return bytes_; }
 
  private:
-  std::shared_ptr<const nlohmann::json> json_;
+  struct Value;
+  std::shared_ptr<const Value> json_;
   Bytes bytes_;
 };
 
@@ -76,6 +87,7 @@ class BridgeReply {
   bool is_error() const { return kind_ == Kind::kError; }
   const std::string& json_text() const { return json_; }  // kJson and kError
   const Bytes& bytes() const { return bytes_; }           // kBytes
+  Bytes take_bytes() && { return std::move(bytes_); }     // kBytes
 
  private:
   Kind kind_ = Kind::kJson;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "bridge/byte_runs.h"
 #include "bridge/invoke_key.h"
 #include "bridge/json_text.h"
 #include "bridge/media_type.h"
@@ -120,8 +121,8 @@ std::optional<SchemeResponse> read_scheme_body(SchemeRequest& request, SchemeHea
   if (head.content_type == kOctetStream) {
     head.request.body = BridgeBody::from_bytes(std::move(*bytes));
   } else if (!bytes->empty()) {
-    auto json =
-        parse_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto json = parse_json_with_byte_runs(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!json) return malformed(json.error());
     head.request.body = BridgeBody::from_json(std::move(*json));
   }

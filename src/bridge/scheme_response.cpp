@@ -1,5 +1,7 @@
 #include "bridge/scheme_response.h"
 
+#include <utility>
+
 namespace quillora::bridge {
 namespace {
 
@@ -15,7 +17,7 @@ SchemeResponse with_cors(int status) {
 
 }  // namespace
 
-SchemeResponse reply_response(const BridgeReply& reply) {
+SchemeResponse reply_response(BridgeReply reply) {
   SchemeResponse response = with_cors(200);
   const bool bytes = reply.kind() == BridgeReply::Kind::kBytes;
   response.headers.emplace_back("Content-Type",
@@ -23,7 +25,7 @@ SchemeResponse reply_response(const BridgeReply& reply) {
   response.headers.emplace_back(std::string(wire::kReplyKindHeader),
                                 reply.is_error() ? "error" : "ok");
   if (bytes) {
-    response.body = reply.bytes();
+    response.body = std::move(reply).take_bytes();
   } else {
     response.body.assign(reply.json_text().begin(), reply.json_text().end());
   }

@@ -10,8 +10,9 @@
 
 namespace quillora::bridge {
 
-// 200 with the JSON text or bytes, and the reply-kind header "ok" or "error".
-SchemeResponse reply_response(const BridgeReply& reply);
+// 200 with the JSON text or bytes, and the reply-kind header "ok" or "error". The reply's text
+// or bytes move into the body.
+SchemeResponse reply_response(BridgeReply reply);
 // `status` with a text/plain body and no reply-kind header.
 SchemeResponse plain_text_response(int status, std::string_view text);
 // The answer to a request pushed out of a window's full list of unanswered ones: 503 "too many

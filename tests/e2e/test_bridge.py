@@ -241,6 +241,26 @@ class BridgeTest(E2ETestCase):
                 self.assertIsNone(program.proc.poll(), program.stderr())
                 program.kill()
 
+    def test_long_byte_values_in_arguments_arrive_whole_on_both_transports(self):
+        for headers in ([], [CSP_BLOCKING_THE_SCHEME]):
+            with self.subTest(csp=bool(headers)):
+                self.service.routes["/"] = page_route("bridge_pixels.html", headers)
+                program = self.launch()
+                report = self.service.next_report(timeout=60)
+                self.assertEqual(report["results"], {
+                    "typed": {"same": True},
+                    "view_of_part": {"same": True},
+                    "number_array": {"same": True},
+                    "buffer": {"same": True},
+                    "value_out_of_range": {"err": "invalid args `rgba` for command `new`: invalid "
+                                                  "value: integer `256`, expected a byte (0 to 255)"},
+                    "wrong_size": {"err": "a 65x1 image needs 260 RGBA bytes, got 256"},
+                    "look_alike": {"ok": GREETING % '"__quillora_bytes_0_0_0"'},
+                })
+                self.assertEqual(report["errors"], [])
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                program.kill()
+
     def test_callback_ids_are_drawn_again_while_taken(self):
         self.service.routes["/bootstrap-under-test.js"] = bootstrap_route()
         self.service.routes["/"] = redirect_route("/pages/bridge_frame_of.html?bridge_ids.html")

@@ -24,30 +24,6 @@ using Operation = families::TableFamily::Operation;
 constexpr std::string_view kNoDecoders =
     "decoding images is not supported: support for ICO or PNG images is not built in";
 
-// `rgba`: a sequence of byte values (a page's Uint8Array arrives as one).
-Result<std::vector<std::uint8_t>> byte_list(const Args& args, std::string_view key) {
-  auto value = args.value(key);
-  if (!value) return Error{value.error()};
-  const nlohmann::json& list = **value;
-  if (!list.is_array()) {
-    return args.error(key, "invalid type: " + bridge::describe_json_value(list) +
-                               ", expected a sequence of bytes");
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(list.size());
-  for (const nlohmann::json& item : list) {
-    const bool in_range = (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) ||
-                          (item.is_number_integer() && item.get<std::int64_t>() >= 0 &&
-                           item.get<std::int64_t>() <= 255);
-    if (!in_range) {
-      return args.error(key, "invalid value: " + bridge::describe_json_value(item) +
-                                 ", expected a byte (0 to 255)");
-    }
-    bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
-  }
-  return bytes;
-}
-
 // new: the pixels `rgba`, then `width` and `height`.
 struct NewImageRequest {
   std::vector<std::uint8_t> rgba;
@@ -57,7 +33,7 @@ struct NewImageRequest {
 
 Result<NewImageRequest> decode_new_image_request(const BridgeRequest& request) {
   const Args args(request);
-  auto rgba = byte_list(args, "rgba");
+  auto rgba = args.byte_list("rgba");
   if (!rgba) return Error{rgba.error()};
   auto width = args.u64("width");
   if (!width) return Error{width.error()};

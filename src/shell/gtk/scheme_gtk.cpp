@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <string>
+#include <utility>
 
 #include "bridge/page_bridge.h"
 #include "bridge/scheme_response.h"
@@ -105,12 +106,16 @@ struct PendingRequest {
   }
 };
 
-// Finishes `request` with `response` and drops the caller's reference.
-void finish(WebKitURISchemeRequest* request, const bridge::SchemeResponse& response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+// Finishes `request` with `response` and drops the caller's reference. The body is handed to
+// the engine as it is, without a copy.
+void finish(WebKitURISchemeRequest* request, bridge::SchemeResponse response) {
+  auto* body = new bridge::Bytes(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<bridge::Bytes*>(data); },
+      body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* reply =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : response.headers) {
@@ -130,7 +135,7 @@ void finish(WebKitURISchemeRequest* request, const bridge::SchemeResponse& respo
 
 void respond(PendingRequest& pending, bridge::SchemeResponse response) {
   pending.answered = true;
-  finish(pending.request, response);
+  finish(pending.request, std::move(response));
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {

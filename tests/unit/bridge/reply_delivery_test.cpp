@@ -37,7 +37,15 @@ Delivery read_delivery(const FakePage& page) {
           script, match,
           std::regex(
               R"re(^\(function\(\)\{var f=window\["_(\d+)"\];if\(typeof f==="function"\)\{f\((.*)\);\}else)re"))) {
-    return {"script", static_cast<std::uint32_t>(std::stoul(match[1])), match[2], ""};
+    std::string value = match[2];
+    // Bytes arrive as a call of the bytes decoder on base64 text; the text stands for them.
+    std::smatch bytes;
+    if (std::regex_match(
+            value, bytes,
+            std::regex(R"re(\(function \(text\) \{.*\}\)\("([A-Za-z0-9+/=]*)"\))re"))) {
+      value = "bytes " + bytes[1].str();
+    }
+    return {"script", static_cast<std::uint32_t>(std::stoul(match[1])), value, ""};
   }
   ADD_FAILURE() << "unrecognised script: " << script;
   return {"unknown", 0, "", ""};
@@ -89,7 +97,7 @@ TEST(ReplyDelivery, ObjectsArraysAndBytesGoThroughTheDataChannel) {
   } cases[] = {
       {"plugin:app|object", R"({"height":600,"width":800})"},
       {"plugin:app|list", R"(["a","b"])"},
-      {"plugin:app|bytes", "new Uint8Array([0,1,254,255]).buffer"},
+      {"plugin:app|bytes", "bytes AAH+/w=="},
   };
   for (const auto& c : cases) {
     TestBridge t;
@@ -147,7 +155,7 @@ TEST(ReplyDelivery, BlockedSchemeGetsEverythingByScript) {
   } cases[] = {
       {"plugin:app|object", R"({"height":600,"width":800})"},
       {"plugin:app|list", R"(["a","b"])"},
-      {"plugin:app|bytes", "new Uint8Array([0,1,254,255]).buffer"},
+      {"plugin:app|bytes", "bytes AAH+/w=="},
       {"plugin:app|name", R"("Quillora")"},
   };
   for (const auto& c : cases) {
