@@ -35,6 +35,8 @@
   var subarray = callMethod(Uint8Array.prototype.subarray);
   var latin1 = new TextDecoder('latin1');
   var decodeText = bind.call(TextDecoder.prototype.decode, latin1);
+  var then = callMethod(Promise.prototype.then);
+  var parse = JSON.parse;
   // The platform's message channel, defined just before this script.
   var channelPost = window.ipc ? window.ipc.postMessage : null;
   // Names the page may not set through the options' headers: they belong to the bridge.
@@ -77,6 +79,21 @@
                    '. This happens when the page was reloaded while a command was still running.');
     }
   }
+
+  // A message channel that answers a message itself hands back a promise of the answer text:
+  // "<id> <JSON text>" for a call of page function _<id> with that value, anything else when
+  // the reply comes by script instead. Whatever the page function throws stays here, as it
+  // does in a reply script.
+  function takeAnswer(text) {
+    if (typeof text !== 'string') return;
+    var space = indexOf(text, ' ');
+    if (space < 1) return;
+    try {
+      callPageFunction(+slice(text, 0, space), parse(slice(text, space + 1)));
+    } catch (e) {}
+  }
+
+  function ignore() {}
 
   function schemeAddress(path, protocol) {
     var encoded = encodeComponent(path);
@@ -187,7 +204,8 @@
                        (payloadText(payload === undefined ? null : payload) || 'null')) +
       ',"options":{"headers":' + (stringify(options.headers || {}) || '{}') +
       ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}}';
-    channelPost(text);
+    var answer = channelPost(text);
+    if (answer) then(answer, takeAnswer, ignore);
   }
 
   function readReply(response) {

@@ -115,7 +115,7 @@ void PageBridge::handle_scheme_request(std::shared_ptr<PageConnection> page, Sch
 }
 
 void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::string_view message,
-                                std::string_view shown_url) {
+                                std::string_view shown_url, std::shared_ptr<MessageAnswer> answer) {
   if (!page) return;
   if (message.size() > kMaxRequestBytes) {
     reject_message(*page, message, request_too_large_text());
@@ -158,11 +158,18 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
   std::weak_ptr<PageConnection> target = page;
-  auto deliver = [this, target, callback, error, by_script](BridgeReply reply) {
-    on_main([this, target, callback, error, by_script, reply = std::move(reply)]() mutable {
+  auto deliver = [this, target, callback, error, by_script, answer](BridgeReply reply) {
+    on_main([this, target, callback, error, by_script, answer, reply = std::move(reply)]() mutable {
       auto page = target.lock();
       if (!page || !page->alive()) return;
-      if (reply.is_error()) {
+      // A scalar value goes back as the message's own answer, which the page reads without
+      // compiling a script. Objects and arrays keep their paths: a script's literal and
+      // JSON.parse differ on a "__proto__" member. An answer to a document that has been
+      // replaced would reach no one, whereas the script warns in the document now shown.
+      const bool answerable = answer && answer->document_current() && !starts_structured(reply);
+      if (answerable) {
+        answer->send(callback_answer(reply.is_error() ? error : callback, reply.json_text()));
+      } else if (reply.is_error()) {
         page->evaluate_script(callback_script(error, reply.json_text()));
       } else if (!by_script && starts_structured(reply)) {
         const std::uint64_t id = channel_->store(std::move(reply));

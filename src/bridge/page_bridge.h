@@ -46,6 +46,19 @@ struct SchemeResponse {
   Bytes body;
 };
 
+// The platform's own answer to one posted message, where its message channel has one: the
+// page's postMessage then returns a promise of the text sent here, which the bootstrap reads.
+// The bridge sends at most one answer, on the main thread; an answer dropped unsent settles
+// the page's promise with nothing.
+class MessageAnswer {
+ public:
+  virtual ~MessageAnswer() = default;
+  // False once the document that posted the message has been replaced by another: an answer
+  // would then reach no one.
+  virtual bool document_current() const = 0;
+  virtual void send(std::string text) = 0;
+};
+
 // Called once, on the main thread, with the response to send. Never called for a request that
 // carries another invocation key.
 using SchemeResponder = std::function<void(SchemeResponse)>;
@@ -83,8 +96,9 @@ class PageBridge {
   // writes into the keyed message. `shown_url` is the platform's own word on the document
   // (the sender's address where the web view reports it, else the view's current address): a
   // message whose document has another origin is refused, never admitted on its strength.
+  // `answer`, when the platform gives one, carries scalar replies back without a script.
   void handle_message(std::shared_ptr<PageConnection> page, std::string_view message,
-                      std::string_view shown_url);
+                      std::string_view shown_url, std::shared_ptr<MessageAnswer> answer = nullptr);
 
   // The internal data-channel family, registered by the shell after its built-in families.
   std::unique_ptr<CommandFamily> make_data_channel_family();

@@ -66,6 +66,14 @@ std::string call_page_function(std::uint32_t id, std::string_view argument) {
   return script;
 }
 
+// `json_text` made safe to hand to a page, or an error message in its place when it is not JSON.
+std::string page_value_text(std::string_view json_text) {
+  if (!nlohmann::json::accept(json_text)) {
+    return script_string("the command gave a reply that is not JSON");
+  }
+  return script_safe(json_text);
+}
+
 }  // namespace
 
 std::string missing_callback_warning(std::uint32_t id) {
@@ -74,10 +82,11 @@ std::string missing_callback_warning(std::uint32_t id) {
 }
 
 std::string callback_script(std::uint32_t id, std::string_view json_text) {
-  if (!nlohmann::json::accept(json_text)) {
-    return call_page_function(id, script_string("the command gave a reply that is not JSON"));
-  }
-  return call_page_function(id, script_safe(json_text));
+  return call_page_function(id, page_value_text(json_text));
+}
+
+std::string callback_answer(std::uint32_t id, std::string_view json_text) {
+  return std::to_string(id) + " " + page_value_text(json_text);
 }
 
 std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes) {

@@ -21,6 +21,10 @@ std::string missing_callback_warning(std::uint32_t id);
 // such function. Text that is not valid JSON is replaced by an error message.
 std::string callback_script(std::uint32_t id, std::string_view json_text);
 
+// The same call as callback_script, as the answer text a message channel with its own answer
+// hands back to the bootstrap: "<id> <JSON text>", the JSON text read with JSON.parse there.
+std::string callback_answer(std::uint32_t id, std::string_view json_text);
+
 // Calls window["_<id>"] with an ArrayBuffer holding `bytes`, the same type a bytes reply has on
 // the scheme transport. The bytes travel as base64 text that the script decodes itself.
 std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes);

@@ -48,10 +48,11 @@ struct WindowEvents {
   std::function<void(std::shared_ptr<bridge::PageConnection>, bridge::SchemeRequest&,
                      bridge::SchemeResponder)>
       scheme_request;
-  // A posted message, with the platform's word on the sending document's address (see
+  // A posted message, with the platform's word on the sending document's address and the
+  // channel's own answer to it where the platform has one, else null (see
   // PageBridge::handle_message).
   std::function<void(std::shared_ptr<bridge::PageConnection>, std::string message,
-                     std::string shown_url)>
+                     std::string shown_url, std::shared_ptr<bridge::MessageAnswer> answer)>
       message;
   std::function<void(NativeWindow&, const DragEvent&)> drag;
   // The user activated `item` in one of the window's menus (its bar or a context menu). The

@@ -92,8 +92,9 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
     guarded([&] { bridge_->handle_scheme_request(std::move(page), request, std::move(respond)); });
   };
   events.message = [this](std::shared_ptr<bridge::PageConnection> page, std::string message,
-                          std::string shown_url) {
-    guarded([&] { bridge_->handle_message(std::move(page), message, shown_url); });
+                          std::string shown_url, std::shared_ptr<bridge::MessageAnswer> answer) {
+    guarded(
+        [&] { bridge_->handle_message(std::move(page), message, shown_url, std::move(answer)); });
   };
   events.drag = [this](NativeWindow& window, const DragEvent& event) {
     guarded([&] { window_listeners_.drag(window, event); });

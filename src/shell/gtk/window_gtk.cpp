@@ -4,6 +4,7 @@
 
 #include "shell/gtk/backend_gtk.h"
 #include "shell/gtk/drop_gtk.h"
+#include "shell/gtk/message_answer_gtk.h"
 #include "shell/gtk/scheme_gtk.h"
 #include "shell/gtk/web_platform_gtk.h"
 
@@ -69,11 +70,13 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, Wi
     webkit_user_content_manager_add_script(content_manager_, user_script);
     webkit_user_script_unref(user_script);
   }
-  // The handler the message channel script posts through (message_channel_gtk.js).
+  // The handler the message channel script posts through (message_channel_gtk.js). Its
+  // messages can be answered, so a reply needs no script of its own in the page.
   const std::string handler(bridge::wire::kMessageHandler);
-  g_signal_connect(content_manager_, ("script-message-received::" + handler).c_str(),
+  g_signal_connect(content_manager_, ("script-message-with-reply-received::" + handler).c_str(),
                    G_CALLBACK(on_message), this);
-  webkit_user_content_manager_register_script_message_handler(content_manager_, handler.c_str());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
+                                                                         handler.c_str(), nullptr);
 
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -140,19 +143,19 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   // Committed: the new document replaces the old one, and what the old one registered goes.
-  if (event == WEBKIT_LOAD_COMMITTED && self->events_.document_changed) {
-    self->events_.document_changed(*self);
-  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  self->page_->document_replaced();
+  if (self->events_.document_changed) self->events_.document_changed(*self);
 }
 
-void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                 gpointer data) {
+gboolean GtkNativeWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+  // Returning without keeping `reply` answers the page with nothing.
   auto* self = static_cast<GtkNativeWindow*>(data);
-  if (self->webview_ == nullptr || !self->events_.message) return;
-  if (message_may_come_from_popup(self->webview_)) return;  // pop-ups get no bridge
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (self->webview_ == nullptr || !self->events_.message) return TRUE;
+  if (message_may_come_from_popup(self->webview_)) return TRUE;  // pop-ups get no bridge
   // Only strings travel this channel; anything else is not a bridge message.
-  if (!jsc_value_is_string(value)) return;
+  if (!jsc_value_is_string(value)) return TRUE;
   gchar* text = jsc_value_to_string(value);
   // WebKitGTK does not say which document posted a message. The view's address names the
   // target of a navigation in progress, while the old document still runs and posts: it only
@@ -160,7 +163,9 @@ void GtkNativeWindow::on_message(WebKitUserContentManager*, WebKitJavascriptResu
   const gchar* address = webkit_web_view_get_uri(self->webview_);
   std::string message(text != nullptr ? text : "");
   g_free(text);
-  self->events_.message(self->page_, std::move(message), address != nullptr ? address : "");
+  self->events_.message(self->page_, std::move(message), address != nullptr ? address : "",
+                        std::make_shared<GtkMessageAnswer>(reply, value, self->page_));
+  return TRUE;
 }
 
 void GtkNativeWindow::park_request(WebKitURISchemeRequest* request) {

@@ -15,6 +15,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,8 +87,8 @@ class GtkNativeWindow final : public NativeWindow, private MenuHost {
 
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self);
-  static void on_message(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                         gpointer self);
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
   int scale() const;
 
   GtkBackend& backend_;
@@ -118,10 +119,14 @@ class GtkPage final : public bridge::PageConnection {
   bool alive() const override { return webview_ != nullptr; }
   void evaluate_script(const std::string& script) override;
   void detach() { webview_ = nullptr; }
+  // Counts the top-level documents the web view has shown: a new one replaced the last.
+  std::uint64_t document() const { return document_; }
+  void document_replaced() { ++document_; }
 
  private:
   std::string label_;
   WebKitWebView* webview_;
+  std::uint64_t document_ = 0;
 };
 
 }  // namespace quillora::shell::gtk

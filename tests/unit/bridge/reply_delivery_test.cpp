@@ -241,6 +241,98 @@ TEST(ReplyDelivery, SendingDocumentClassifiesTheRequest) {
   }
 }
 
+// A message channel that answers each message itself, as WebKitGTK's does.
+class FakeAnswer final : public MessageAnswer {
+ public:
+  bool document_current() const override { return current; }
+  void send(std::string text) override { sent.push_back(std::move(text)); }
+
+  bool current = true;
+  std::vector<std::string> sent;
+};
+
+// With a channel that answers, scalar values and errors come back as the answer "<id> <JSON>"
+// (no script compiled); objects, arrays and bytes keep their paths, and nothing is answered.
+TEST(ReplyDelivery, ChannelAnswerCarriesScalarsAndErrors) {
+  const struct {
+    std::string_view command;
+    std::string_view options;
+    std::string_view answer;  // "" when the reply goes by script
+    std::string_view script;  // "script", "channel" or "none"
+  } cases[] = {
+      {"plugin:app|name", "{}", R"(101 "Quillora")", "none"},
+      {"plugin:app|number", "{}", "101 42", "none"},
+      {"plugin:app|later", "{}", R"(101 "from a worker")", "none"},
+      {"plugin:app|fail", "{}", R"(202 "it did not work")", "none"},
+      {"plugin:window|close", "{}", R"(202 "Command plugin:window|close not allowed by ACL")",
+       "none"},
+      {"plugin:tray|new", "{}", R"(202 "plugin tray not found")", "none"},
+      {"plugin:app|name", kBlocked, R"(101 "Quillora")", "none"},
+      {"plugin:app|object", "{}", "", "channel"},
+      {"plugin:app|bytes", "{}", "", "channel"},
+      {"plugin:app|object", kBlocked, "", "script"},
+      {"plugin:app|list", kBlocked, "", "script"},
+      {"plugin:app|bytes", kBlocked, "", "script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + std::string(c.options));
+    TestBridge t;
+    auto answer = std::make_shared<FakeAnswer>();
+    t.bridge->handle_message(t.page, message_text(c.command, "{}", kCallback, kError, c.options),
+                             kLocalPage, answer);
+    t.run_posted();
+    EXPECT_EQ(read_delivery(*t.page).how, c.script);
+    if (c.answer.empty()) {
+      EXPECT_TRUE(answer->sent.empty());
+    } else {
+      EXPECT_EQ(answer->sent, std::vector<std::string>{std::string(c.answer)});
+    }
+  }
+}
+
+// The answer's text after the id is read by the page with JSON.parse: characters that end a
+// script literal are escaped all the same, and the value is the one the script would pass.
+TEST(ReplyDelivery, ChannelAnswerValueIsTheScriptsValue) {
+  TestBridge t;
+  auto answer = std::make_shared<FakeAnswer>();
+  t.bridge->handle_message(t.page,
+                           message_text("greet", R"({"name":"</script> "})", kCallback, kError),
+                           kLocalPage, answer);
+  t.run_posted();
+  ASSERT_EQ(answer->sent.size(), 1u);
+  const std::string& text = answer->sent[0];
+  ASSERT_EQ(text.rfind("101 ", 0), 0u) << text;
+  EXPECT_EQ(text.find('<'), std::string::npos) << text;
+  EXPECT_EQ(text.find("\u2028"), std::string::npos) << text;
+  EXPECT_EQ(nlohmann::json::parse(text.substr(4)),
+            "Hello, </script>\u2028! You've been greeted from C++!");
+}
+
+// A reply for a document that has been replaced goes by script into the document now shown
+// (which finds no page function and warns), never into the gone document's answer.
+TEST(ReplyDelivery, ReplacedDocumentGetsTheScriptNotTheAnswer) {
+  const std::pair<std::string_view, std::uint32_t> cases[] = {
+      {"plugin:app|name", kCallback}, {"plugin:app|fail", kError}, {"plugin:app|later", kCallback}};
+  for (const auto& [command, target] : cases) {
+    SCOPED_TRACE(command);
+    TestBridge t;
+    auto answer = std::make_shared<FakeAnswer>();
+    // The page reloads before the reply: at once for the operations that answer while the
+    // message is handled, after the message and before the worker's answer for "later".
+    if (command != "plugin:app|later") answer->current = false;
+    t.bridge->handle_message(t.page, message_text(command, "{}", kCallback, kError), kLocalPage,
+                             answer);
+    answer->current = false;
+    t.run_posted();
+    EXPECT_TRUE(answer->sent.empty());
+    Delivery d = read_delivery(*t.page);
+    EXPECT_EQ(d.how, "script");
+    EXPECT_EQ(d.target, target);
+    ASSERT_EQ(t.page->scripts.size(), 1u);
+    EXPECT_NE(t.page->scripts[0].find("console.warn"), std::string::npos);
+  }
+}
+
 TEST(ReplyDelivery, GoneWebViewGetsNoScript) {
   TestBridge t;
   t.bridge->handle_message(t.page, message_text("plugin:app|later", "{}"), kLocalPage);
