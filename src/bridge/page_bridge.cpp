@@ -163,9 +163,10 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
       auto page = target.lock();
       if (!page || !page->alive()) return;
       // A scalar value goes back as the message's own answer, which the page reads without
-      // compiling a script. Objects and arrays keep their paths: a script's literal and
-      // JSON.parse differ on a "__proto__" member. An answer to a document that has been
-      // replaced would reach no one, whereas the script warns in the document now shown.
+      // compiling a script. Objects, arrays and bytes keep their paths (the data channel, or a
+      // script, whose object literal and JSON.parse differ on a "__proto__" member). An answer
+      // to a document that has been replaced would reach no one, whereas the script warns in
+      // the document now shown.
       const bool answerable = answer && answer->document_current() && !starts_structured(reply);
       if (answerable) {
         answer->send(callback_answer(reply.is_error() ? error : callback, reply.json_text()));
