@@ -3,7 +3,9 @@
 The program's page calls `greet` over each transport (the message transport is forced by a
 content security policy that forbids the scheme), and the floor program (floor.c --bridge)
 does the same round trips to a bare scheme handler and a bare message handler that answer at
-once. performance.now() is coarse in the engine, so calls are timed in batches of 20 and each
+once (the message floor answers by evaluating one constant script; a second message floor
+answers through the engine's message handler with reply, the way the program's Linux message
+channel answers). performance.now() is coarse in the engine, so calls are timed in batches of 20 and each
 batch gives one per-call figure.
 
 Figures, each the median over the rounds (each round runs the floor and both transports anew,
@@ -12,7 +14,8 @@ so every ratio compares figures of the same moment):
 - bursts of 10,000 calls with 100 in flight: calls per second (the median burst), calls lost
   (never settled) and failed;
 - 10 MB of bytes through the bench program's `echo` command and back (the floor echoes a POST
-  body from its bare scheme handler);
+  body from its bare scheme handler), ten times: the first call apart (it pays for the engine's
+  and the allocator's first large buffers), and the median of the nine after it;
 - the image path: 10 MB of pixels through `plugin:image|new` and back through `|rgba`;
 - memory: the program's resident set (its own process, and with the engine's processes) after
   the first 10,000 burst calls and after 100,000 (first round only).
@@ -33,6 +36,7 @@ from bench_service import PageService, program_env, start_display, stop
 PORT = 47890
 ORIGIN = "http://127.0.0.1:%d" % PORT
 MB10 = 10 * 1024 * 1024
+ECHOES = 10
 
 COMMON = r"""
 async function sequential(total, batch, call) {
@@ -107,7 +111,7 @@ addEventListener('load', async () => {
     if (i === 0) await mark('first 10,000');
   }
   await mark('after all bursts');
-  const echoes = await timed(@LARGE@, echo);
+  const echoes = await timed(@ECHOES@, echo);
   const images = await timed(@LARGE@, image);
   await report({perCall, bursts, echoes, images});
 });
@@ -122,6 +126,7 @@ const viaMessage = () => new Promise((resolve) => {
   waiting.push(resolve);
   window.webkit.messageHandlers.floor.postMessage('{"name":"bench"}');
 });
+const viaReply = () => window.webkit.messageHandlers.floorReply.postMessage('{"name":"bench"}');
 async function echo() {
   const bytes = pattern(@MB10@);
   const t0 = performance.now();
@@ -132,14 +137,14 @@ async function echo() {
 }
 addEventListener('load', async () => {
   const result = {};
-  for (const [name, call] of [['scheme', viaScheme], ['message', viaMessage]]) {
+  for (const [name, call] of [['scheme', viaScheme], ['message', viaMessage], ['reply', viaReply]]) {
     await sequential(100, 20, call);
     const perCall = await sequential(2000, 20, call);
     const bursts = [];
     for (let i = 0; i < 3; i++) bursts.push(await burst(10000, 100, call));
     result[name] = {perCall, bursts};
   }
-  result.scheme.echoes = await timed(@LARGE@, echo);
+  result.scheme.echoes = await timed(@ECHOES@, echo);
   await report(result);
 });
 </script>"""
@@ -147,7 +152,7 @@ addEventListener('load', async () => {
 
 def page(template, bursts, large):
     text = template.replace("@MB10@", str(MB10)).replace("@BURSTS@", str(bursts))
-    return text.replace("@LARGE@", str(large)).encode()
+    return text.replace("@LARGE@", str(large)).replace("@ECHOES@", str(ECHOES)).encode()
 
 
 def resident_kib(pid):
@@ -236,7 +241,9 @@ def round_figures(result):
     }
     for name in ("echoes", "images"):
         if "ms" in result.get(name, {}):
-            figures[name] = statistics.median(result[name]["ms"])
+            times = result[name]["ms"]
+            figures[name] = statistics.median(times[1:] if len(times) > 1 else times)
+            figures[name + " first"] = times[0]
         elif name in result:
             figures[name + " error"] = result[name].get("error")
     return figures
@@ -265,7 +272,7 @@ def main():
     xvfb = start_display(display)
     service = Runs()
     ours = {"scheme": [], "message": []}
-    floors = {"scheme": [], "message": []}
+    floors = {"scheme": [], "message": [], "reply": []}
     memory = {}
     problems = []
     try:
@@ -278,7 +285,7 @@ def main():
                     floors[transport].append(round_figures(floor_result[transport]))
             for transport, csp in (("scheme", False), ("message", True)):
                 result = service.run([quillora], display,
-                                     page(QUILLORA_PAGE, 10 if first else 3, 3), csp)
+                                     page(QUILLORA_PAGE, 10 if first else 3, 4), csp)
                 if not result:
                     problems.append("round %d, %s: no result from the program" % (number + 1, transport))
                     continue
@@ -302,9 +309,19 @@ def main():
         row("greet over %s, p99 per call" % name, median_of(o, "p99"), median_of(f, "p99"), "ms")
         row("10,000 calls, 100 in flight, %s (calls/s)" % transport, median_of(o, "burst"),
             median_of(f, "burst"), "/s")
+        if transport == "message":
+            # Linux answers through the engine's message handler with reply: its own floor.
+            r = floors["reply"]
+            row("  greet over messages, median, against a bare reply", median_of(o, "median"),
+                median_of(r, "median"), "ms")
+            row("  10,000 calls over messages, against a bare reply", median_of(o, "burst"),
+                median_of(r, "burst"), "/s")
     for transport, name in (("scheme", "the scheme"), ("message", "messages")):
+        floor_echo = floors["scheme"] if transport == "scheme" else []
         row("10 MB bytes echo there and back, %s" % name, median_of(ours[transport], "echoes"),
-            median_of(floors["scheme"], "echoes") if transport == "scheme" else None, "ms")
+            median_of(floor_echo, "echoes"), "ms")
+        row("  the same, first call", median_of(ours[transport], "echoes first"),
+            median_of(floor_echo, "echoes first"), "ms")
     for transport, name in (("scheme", "the scheme"), ("message", "messages")):
         row("10 MB image (new + rgba), %s" % name, median_of(ours[transport], "images"), None, "ms")
     for transport in ("scheme", "message"):

@@ -3,9 +3,10 @@
  *
  * With --bridge it also offers the barest possible page-to-native round trips, for the bridge
  * benchmark to measure against: a custom scheme "floor" whose handler answers every request
- * at once with "{}" (a POST to floor://localhost/echo gets its own body back instead), and a
+ * at once with "{}" (a POST to floor://localhost/echo gets its own body back instead), a
  * message handler "floor" that answers each message at once by evaluating window.__floorReply()
- * in the page. */
+ * in the page, and a message handler with reply "floorReply" that answers each message at once
+ * with its own reply, "{}". */
 #include <gtk/gtk.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
@@ -49,6 +50,16 @@ static void answer_scheme(WebKitURISchemeRequest *request, gpointer data) {
   g_object_unref(stream);
 }
 
+static gboolean answer_with_reply(WebKitUserContentManager *manager, JSCValue *message,
+                                  WebKitScriptMessageReply *reply, gpointer data) {
+  (void)manager;
+  (void)data;
+  JSCValue *value = jsc_value_new_string(jsc_value_get_context(message), "{}");
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
 static void answer_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result,
                            gpointer view) {
   (void)manager;
@@ -69,6 +80,8 @@ int main(int argc, char **argv) {
     webkit_security_manager_register_uri_scheme_as_secure(security, "floor");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "floor");
     webkit_user_content_manager_register_script_message_handler(content, "floor");
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "floorReply",
+                                                                           NULL);
   }
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
@@ -76,6 +89,8 @@ int main(int argc, char **argv) {
   GtkWidget *view = webkit_web_view_new_with_user_content_manager(content);
   if (bridge) {
     g_signal_connect(content, "script-message-received::floor", G_CALLBACK(answer_message), view);
+    g_signal_connect(content, "script-message-with-reply-received::floorReply",
+                     G_CALLBACK(answer_with_reply), NULL);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), NULL);

@@ -186,6 +186,12 @@
     return !!channelPost;
   }
 
+  // The members every message of this document carries, as JSON text: the key and the
+  // document's address (written once, not per message), and the mark of a bytes payload.
+  var KEYED_MEMBERS = ',' + stringify(config.keyMember) + ':"' + KEY + '"' +
+    ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS);
+  var BYTES_MEMBER = ',' + stringify(config.bytesMember) + ':true';
+
   // The message as JSON text. The page's values are written one by one and the key is added as
   // text, so it never passes through an object the page could observe.
   function sendOverMessage(message) {
@@ -195,10 +201,7 @@
     // The bridge's own members come first: the native side can still read them, and answer,
     // when the page's values that follow turn out to be unreadable.
     var text = '{"callback":' + message.callback +
-      ',"error":' + message.error +
-      ',' + stringify(config.keyMember) + ':"' + KEY + '"' +
-      ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS) +
-      (bytes ? ',' + stringify(config.bytesMember) + ':true' : '') +
+      ',"error":' + message.error + KEYED_MEMBERS + (bytes ? BYTES_MEMBER : '') +
       ',"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
       ',"payload":' + (bytes ? numberListText(toBytes(payload)) :
                        (payloadText(payload === undefined ? null : payload) || 'null')) +

@@ -131,15 +131,10 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
     report_wrong_invoke_key("message", posted.invoke_key);
     return;
   }
-  auto page_url = url::Url::parse(posted.document_address);
+  auto page_url = document_url(posted.document_address, shown_url);
   if (!page_url) {
-    page->evaluate_script(callback_script(
-        posted.error, to_json_text(nlohmann::json("the page's address is not a valid URL"))));
-    return;
-  }
-  if (!same_document_origin(*page_url, shown_url)) {
     page->evaluate_script(
-        callback_script(posted.error, to_json_text(nlohmann::json(kDocumentNotShown))));
+        callback_script(posted.error, to_json_text(nlohmann::json(page_url.error()))));
     return;
   }
 
@@ -186,6 +181,18 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
   auto entries = admit(*page, request, *responder);
   if (!entries) return;
   dispatch(std::move(page), std::move(request), std::move(*entries), std::move(responder));
+}
+
+Result<url::Url> PageBridge::document_url(std::string_view claimed, std::string_view shown_url) {
+  if (last_document_ && last_document_->claimed == claimed && last_document_->shown == shown_url) {
+    return last_document_->url;
+  }
+  auto page_url = url::Url::parse(claimed);
+  if (!page_url) return make_error("the page's address is not a valid URL");
+  if (!same_document_origin(*page_url, shown_url))
+    return make_error(std::string(kDocumentNotShown));
+  last_document_ = CheckedDocument{std::string(claimed), std::string(shown_url), *page_url};
+  return std::move(*page_url);
 }
 
 void PageBridge::reject_message(PageConnection& page, std::string_view message,

@@ -117,6 +117,19 @@ class PageBridge {
                 std::vector<policy::PolicyEntry> entries, Responder responder);
   // Runs `task` now when called on the main thread, else posts it there.
   void on_main(std::function<void()> task);
+  // The address a message names for its document, read and checked against the address the
+  // platform shows (one origin), or the text the page is answered with.
+  Result<url::Url> document_url(std::string_view claimed, std::string_view shown_url);
+
+  // The last pair of addresses that passed document_url, with the address read: a document's
+  // messages name the same two each time, and reading them is a good part of the work a small
+  // message costs. Messages arrive on the main thread only.
+  struct CheckedDocument {
+    std::string claimed;
+    std::string shown;
+    url::Url url;
+  };
+  std::optional<CheckedDocument> last_document_;
 
   BridgeConfig config_;
   std::string bootstrap_;

@@ -15,7 +15,10 @@ namespace {
 
 class GtkSchemeRequest final : public bridge::SchemeRequest {
  public:
-  explicit GtkSchemeRequest(WebKitURISchemeRequest* request) : request_(request) {}
+  // The engine builds a fresh header list on every call for it, which costs more than the rest
+  // of a small request's handling: it is asked once here.
+  explicit GtkSchemeRequest(WebKitURISchemeRequest* request)
+      : request_(request), headers_(webkit_uri_scheme_request_get_http_headers(request)) {}
 
   std::string method() const override {
     const gchar* method = webkit_uri_scheme_request_get_http_method(request_);
@@ -35,19 +38,17 @@ class GtkSchemeRequest final : public bridge::SchemeRequest {
   }
 
   std::optional<std::string> header(std::string_view name) const override {
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_);
-    if (headers == nullptr) return std::nullopt;
-    const char* value = soup_message_headers_get_list(headers, std::string(name).c_str());
+    if (headers_ == nullptr) return std::nullopt;
+    const char* value = soup_message_headers_get_list(headers_, std::string(name).c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   }
 
   std::vector<std::pair<std::string, std::string>> headers() const override {
     std::vector<std::pair<std::string, std::string>> all;
-    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request_);
-    if (headers == nullptr) return all;
+    if (headers_ == nullptr) return all;
     SoupMessageHeadersIter iter;
-    soup_message_headers_iter_init(&iter, headers);
+    soup_message_headers_iter_init(&iter, headers_);
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) all.emplace_back(name, value);
@@ -76,6 +77,7 @@ class GtkSchemeRequest final : public bridge::SchemeRequest {
 
  private:
   WebKitURISchemeRequest* request_;
+  SoupMessageHeaders* headers_;  // owned by the request
 };
 
 // Owns one reference to a request until it is answered. A request the bridge drops without an

@@ -224,19 +224,34 @@ TEST(ReplyDelivery, SendingDocumentClassifiesTheRequest) {
       // A keyed message without the member.
       {"", kLocalPage, R"("the page's address is not a valid URL")"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.document) + " shown as " + std::string(c.shown));
-    TestBridge t;
-    t.bridge->handle_message(
-        t.page, message_text("plugin:app|name", "{}", kCallback, kError, "{}", kKey, c.document),
-        c.shown);
-    t.run_posted();
-    Delivery d = read_delivery(*t.page);
-    if (c.reply.empty()) {
-      EXPECT_EQ(d.target, kCallback);
-    } else {
-      EXPECT_EQ(d.target, kError);
-      EXPECT_EQ(d.value, c.reply);
+  // Each case on a bridge of its own, and all of them on one bridge, each right after a message
+  // of the local page was served: what an earlier message passed with never lets a later one by.
+  TestBridge shared;
+  for (const bool fresh : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.document) + " shown as " + std::string(c.shown) +
+                   (fresh ? "" : " after a served message"));
+      TestBridge own;
+      TestBridge& t = fresh ? own : shared;
+      if (!fresh) {
+        t.bridge->handle_message(
+            t.page,
+            message_text("plugin:app|name", "{}", kCallback, kError, "{}", kKey, kLocalPage),
+            kLocalPage);
+        t.run_posted();
+        ASSERT_EQ(read_delivery(*t.page).target, kCallback);
+      }
+      t.bridge->handle_message(
+          t.page, message_text("plugin:app|name", "{}", kCallback, kError, "{}", kKey, c.document),
+          c.shown);
+      t.run_posted();
+      Delivery d = read_delivery(*t.page);
+      if (c.reply.empty()) {
+        EXPECT_EQ(d.target, kCallback);
+      } else {
+        EXPECT_EQ(d.target, kError);
+        EXPECT_EQ(d.value, c.reply);
+      }
     }
   }
 }
