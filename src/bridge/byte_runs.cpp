@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/json_scan.h"
 #include "bridge/json_text.h"
 
 namespace quillora::bridge {
@@ -63,22 +64,12 @@ std::optional<Shortened> shorten(std::string_view text) {
   Shortened out;
   std::vector<std::uint8_t> bytes;
   std::size_t copied = 0;
-  bool in_string = false;
-  bool escaped = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
     if (c == '"') {
-      in_string = true;
+      i = json_string_end(text, i);
+      if (i == std::string_view::npos) break;
+      --i;  // the loop steps past the closing quote
       continue;
     }
     if (c != '[') continue;

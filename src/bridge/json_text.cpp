@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/json_scan.h"
 #include "url/utf8.h"
 
 namespace quillora::bridge {
@@ -11,22 +12,12 @@ namespace {
 // strings do not count; a malformed text may be misjudged here, but the reader rejects it.
 bool nesting_within_limit(std::string_view text, std::size_t max_depth) {
   std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    switch (c) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
       case '"':
-        in_string = true;
+        i = json_string_end(text, i);
+        if (i == std::string_view::npos) return true;
+        --i;  // the loop steps past the closing quote
         break;
       case '[':
       case '{':
