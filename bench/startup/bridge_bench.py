@@ -5,12 +5,13 @@ content security policy that forbids the scheme), and the floor program (floor.c
 does the same round trips to a bare scheme handler and a bare message handler that answer at
 once (the message floor answers by evaluating one constant script; a second message floor
 answers through the engine's message handler with reply, the way the program's Linux message
-channel answers). performance.now() is coarse in the engine, so calls are timed in batches of 20 and each
-batch gives one per-call figure.
+channel answers). performance.now() is coarse in the engine (whole milliseconds), so calls are timed in batches
+and each batch gives one per-call figure: the median from 50 batches of 100 calls (a step of
+0.01 ms), the 99th percentile from 100 batches of 20.
 
 Figures, each the median over the rounds (each round runs the floor and both transports anew,
 so every ratio compares figures of the same moment):
-- per call: median and 99th percentile over 2,000 sequential calls;
+- per call: median over 5,000 sequential calls and 99th percentile over 2,000;
 - bursts of 10,000 calls with 100 in flight: calls per second (the median burst), calls lost
   (never settled) and failed;
 - 10 MB of bytes through the bench program's `echo` command and back (the floor echoes a POST
@@ -105,6 +106,7 @@ async function image() {
 addEventListener('load', async () => {
   await sequential(100, 20, greet);
   const perCall = await sequential(2000, 20, greet);
+  const perCallFine = await sequential(5000, 100, greet);
   const bursts = [];
   for (let i = 0; i < @BURSTS@; i++) {
     bursts.push(await burst(10000, 100, greet));
@@ -113,7 +115,7 @@ addEventListener('load', async () => {
   await mark('after all bursts');
   const echoes = await timed(@ECHOES@, echo);
   const images = await timed(@LARGE@, image);
-  await report({perCall, bursts, echoes, images});
+  await report({perCall, perCallFine, bursts, echoes, images});
 });
 </script>"""
 
@@ -140,9 +142,10 @@ addEventListener('load', async () => {
   for (const [name, call] of [['scheme', viaScheme], ['message', viaMessage], ['reply', viaReply]]) {
     await sequential(100, 20, call);
     const perCall = await sequential(2000, 20, call);
+    const perCallFine = await sequential(5000, 100, call);
     const bursts = [];
     for (let i = 0; i < 3; i++) bursts.push(await burst(10000, 100, call));
-    result[name] = {perCall, bursts};
+    result[name] = {perCall, perCallFine, bursts};
   }
   result.scheme.echoes = await timed(@ECHOES@, echo);
   await report(result);
@@ -232,7 +235,7 @@ def calls_per_second(bursts):
 def round_figures(result):
     """One round's figures of one program and transport, by row name."""
     figures = {
-        "median": statistics.median(result["perCall"]),
+        "median": statistics.median(result["perCallFine"]),
         "p99": percentile(result["perCall"], 0.99),
         "burst": calls_per_second(result["bursts"]),
         "lost": sum(b["lost"] for b in result["bursts"]),

@@ -52,11 +52,18 @@
 
   var hasOwn = bind.call(Function.prototype.call, Object.prototype.hasOwnProperty);
 
+  // One array for every draw of an id: a new one each time costs more than the draw itself.
+  var drawn = new Uint32(1);
+  function randomId() {
+    randomValues(drawn);
+    return drawn[0];
+  }
+
   function registerCallback(callback, once) {
     // A name still held by a pending call (or by the page) is never reused: draw again.
     var id, name;
     do {
-      id = randomValues(new Uint32(1))[0];
+      id = randomId();
       name = '_' + id;
     } while (hasOwn(window, name));
     var descriptor = createObject(null);
@@ -205,7 +212,7 @@
       ',"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
       ',"payload":' + (bytes ? numberListText(toBytes(payload)) :
                        (payloadText(payload === undefined ? null : payload) || 'null')) +
-      ',"options":{"headers":' + (stringify(options.headers || {}) || '{}') +
+      ',"options":{"headers":' + (options.headers ? stringify(options.headers) || '{}' : '{}') +
       ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}}';
     var answer = channelPost(text);
     if (answer) then(answer, takeAnswer, ignore);
