@@ -5,6 +5,8 @@
                        --icu icu.dll --prefix WINEPREFIX [--wine WINE]
       Runs the program once for CASE (see CASES) and leaves in DIR: result.json (exit status,
       standard error, the window as X saw it) and runtime/calls.jsonl (the stand-in's record).
+      A run whose Wine session had no desktop window is played again, up to three runs in all;
+      result.json keeps the standard error of those runs.
   quillora_wine.py check ROW --results DIR --start-url URL
       Checks one row (see ROWS in wine_checks.py) against the results of its case's run (DIR/CASE).
   quillora_wine.py rows
@@ -35,6 +37,11 @@ SKIP = 77
 WINDOW_TIMEOUT = 90
 SCENARIO_TIMEOUT = 60
 EXIT_TIMEOUT = 60
+SESSION_TIMEOUT = 120
+# The program's report when Wine's session has no desktop window (ERROR_INVALID_WINDOW_HANDLE
+# for a top-level window), and how many runs that may take before the run counts as it ended.
+NO_DESKTOP = "cannot create the window: Invalid window handle."
+RUNS_WITHOUT_DESKTOP = 3
 
 # Each case is one run of the program: the scenario the stand-in plays (None: the empty page),
 # the display's DPI, whether a runtime is there at all, and whether the run closes the window.
@@ -61,6 +68,8 @@ def wine_env(prefix, display=None):
     env["LANG"] = env["LC_ALL"] = "C.UTF-8"
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
     env.pop("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", None)
+    # Wine's own errors stay in standard error: when Wine fails, the run says why.
+    env["WINEDEBUG"] = "-all,err+all"
     if display is not None:
         env["DISPLAY"] = display.name
     return env
@@ -160,13 +169,48 @@ def run_case(args):
         shutil.copyfile(os.path.join(HERE, "scenarios", case["scenario"]),
                         os.path.join(runtime, "scenario.json"))
 
+    attempts = []
+    while True:
+        result = run_program(args, case, wine, runtime)
+        if NO_DESKTOP not in result["stderr"] or len(attempts) == RUNS_WITHOUT_DESKTOP - 1:
+            break
+        # Wine gave the program no desktop window to create its own under: Wine's start,
+        # not the program, failed. The run is played again in a new session.
+        attempts.append(result["stderr"])
+    result["runs_without_desktop"] = attempts
+    with open(os.path.join(args.out, "result.json"), "w", encoding="utf-8") as f:
+        json.dump(result, f, indent=1, ensure_ascii=False)
+    print(json.dumps({k: v for k, v in result.items() if k != "window"}, indent=1,
+                     ensure_ascii=False))
+    return 0
+
+
+def start_session(wine, env, log):
+    """A Wine session that lasts until the run ends, with its desktop up before the program
+    starts: a program's first window otherwise races Wine's own start (wineboot and the
+    desktop process), and without a desktop window the program's window cannot be created.
+    rundll32 creates a window before it calls anything, which brings the desktop up."""
+    subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-p"], env=env,
+                   check=False)
+    # Wine's processes inherit the standard streams and outlive this one: a file, not a pipe.
+    with open(log, "ab") as out:
+        subprocess.run([wine, "rundll32.exe", "user32.dll,GetDesktopWindow"], env=env,
+                       stdout=out, stderr=out, timeout=SESSION_TIMEOUT, check=False)
+
+
+def run_program(args, case, wine, runtime):
+    """One run of the program on a display of its own, in a Wine session of its own."""
     display = harness.Display()
     result = {"case": args.case, "status": None, "window": None, "window_seen": False,
               "scenario_done": False, "closed_by_test": False}
     stderr_path = os.path.join(args.out, "stderr.txt")
+    for stale in (stderr_path, os.path.join(runtime, "calls.jsonl")):
+        if os.path.exists(stale):
+            os.remove(stale)
     try:
         x = harness.X(display)
         env = wine_env(args.prefix, display)
+        start_session(wine, env, os.path.join(args.out, "session.txt"))
         if case.get("runtime", True):
             env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = windows_path(runtime)
         with open(stderr_path, "wb") as stderr:
@@ -213,11 +257,7 @@ def run_case(args):
                        env=wine_env(args.prefix), check=False)
     with open(stderr_path, "rb") as f:
         result["stderr"] = f.read().decode("utf-8", "replace")
-    with open(os.path.join(args.out, "result.json"), "w", encoding="utf-8") as f:
-        json.dump(result, f, indent=1, ensure_ascii=False)
-    print(json.dumps({k: v for k, v in result.items() if k != "window"}, indent=1,
-                     ensure_ascii=False))
-    return 0
+    return result
 
 
 def check_row(args):
