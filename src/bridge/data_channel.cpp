@@ -28,7 +28,9 @@ class DataChannelFamily final : public CommandFamily {
     const char* last = id_text->data() + id_text->size();
     const auto [end, status] = std::from_chars(id_text->data(), last, id);
     std::optional<BridgeReply> entry;
-    if (!id_text->empty() && status == std::errc() && end == last) entry = channel_->take(id);
+    if (!id_text->empty() && status == std::errc() && end == last) {
+      entry = channel_->take(id, data_owner(*invocation.page, invocation.request.page_url));
+    }
     invocation.responder->reply(entry ? std::move(*entry) : BridgeReply::error("data not found"));
     return true;
   }
@@ -39,20 +41,25 @@ class DataChannelFamily final : public CommandFamily {
 
 }  // namespace
 
-std::uint64_t DataChannel::store(BridgeReply reply) {
+std::uint64_t DataChannel::store(BridgeReply reply, std::string owner) {
   const std::uint64_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(id, std::move(reply));
+  entries_.insert_or_assign(id, Entry{std::move(reply), std::move(owner)});
   return id;
 }
 
-std::optional<BridgeReply> DataChannel::take(std::uint64_t id) {
+std::optional<BridgeReply> DataChannel::take(std::uint64_t id, std::string_view owner) {
   std::lock_guard lock(mutex_);
   const auto found = entries_.find(id);
-  if (found == entries_.end()) return std::nullopt;
-  BridgeReply reply = std::move(found->second);
+  if (found == entries_.end() || found->second.owner != owner) return std::nullopt;
+  BridgeReply reply = std::move(found->second.reply);
   entries_.erase(found);
   return reply;
+}
+
+std::string data_owner(const PageConnection& page, const url::Url& page_url) {
+  std::string origin = page_url.origin();
+  return page.webview_label() + " " + (origin == "null" ? page_url.href() : origin);
 }
 
 std::size_t DataChannel::size() const {

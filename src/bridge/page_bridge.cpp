@@ -153,8 +153,10 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
   std::weak_ptr<PageConnection> target = page;
-  auto deliver = [this, target, callback, error, by_script, answer](BridgeReply reply) {
-    on_main([this, target, callback, error, by_script, answer, reply = std::move(reply)]() mutable {
+  auto deliver = [this, target, callback, error, by_script, answer,
+                  owner = data_owner(*page, request.page_url)](BridgeReply reply) {
+    on_main([this, target, callback, error, by_script, answer, owner,
+             reply = std::move(reply)]() mutable {
       auto page = target.lock();
       if (!page || !page->alive()) return;
       // A scalar value goes back as the message's own answer, which the page reads without
@@ -168,7 +170,7 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
       } else if (reply.is_error()) {
         page->evaluate_script(callback_script(error, reply.json_text()));
       } else if (!by_script && starts_structured(reply)) {
-        const std::uint64_t id = channel_->store(std::move(reply));
+        const std::uint64_t id = channel_->store(std::move(reply), std::move(owner));
         page->evaluate_script(data_channel_script(callback, id));
       } else if (reply.kind() == BridgeReply::Kind::kBytes) {
         page->evaluate_script(bytes_callback_script(callback, reply.bytes()));

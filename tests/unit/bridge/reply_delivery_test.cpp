@@ -130,6 +130,39 @@ TEST(ReplyDelivery, DataChannelEntryCanBeFetchedOverTheScheme) {
   EXPECT_EQ(body_text(*response), R"({"height":600,"width":800})");
 }
 
+// An entry belongs to the origin of the document whose call made it. A document of another
+// origin shown in the web view later (the page navigated while the reply was on its way) gets
+// "data not found" over either transport, and the entry stays for a document of the caller's
+// origin.
+TEST(ReplyDelivery, OnlyTheCallersOriginTakesAnEntry) {
+  TestBridge t;
+  Delivery d = post(t, "plugin:app|object");
+  ASSERT_EQ(d.how, "channel");
+
+  t.page->scripts.clear();
+  nlohmann::json options = {{"headers", {{"Quillora-Channel-Id", d.data_id}}}};
+  t.bridge->handle_message(t.page,
+                           message_text("plugin:__bridge|fetch", "null", kCallback, kError,
+                                        options.dump(), kKey, kRemotePage),
+                           kRemotePage);
+  t.run_posted();
+  Delivery by_message = read_delivery(*t.page);
+  EXPECT_EQ(by_message.target, kError);
+  EXPECT_EQ(by_message.value, R"("data not found")");
+
+  FakeSchemeRequest request =
+      FakeSchemeRequest::post("plugin%3A__bridge%7Cfetch", "null", "https://elsewhere.example");
+  request.set("Quillora-Channel-Id", d.data_id);
+  auto by_scheme = t.scheme(request);
+  ASSERT_TRUE(by_scheme);
+  EXPECT_EQ(header_of(*by_scheme, "Quillora-Reply"), "error");
+  EXPECT_EQ(body_text(*by_scheme), R"("data not found")");
+
+  Delivery fetched = fetch(t, d.data_id);
+  EXPECT_EQ(fetched.target, kCallback);
+  EXPECT_EQ(fetched.value, R"({"height":600,"width":800})");
+}
+
 TEST(ReplyDelivery, FetchFailures) {
   const std::pair<std::optional<std::string>, std::string_view> cases[] = {
       {std::nullopt, R"("missing channel id header")"},
