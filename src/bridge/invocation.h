@@ -2,6 +2,7 @@
 // reply slot and the web view it came from.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ class PageConnection {
   virtual bool alive() const = 0;
   // Runs `script` in the web view's current top-level document.
   virtual void evaluate_script(const std::string& script) = 0;
+  // Counts the top-level documents the web view has shown: when it has moved on since a
+  // request, the document that sent the request is gone. A connection that never replaces its
+  // document keeps the first count.
+  virtual std::uint64_t document() const { return 0; }
 };
 
 struct Invocation {

@@ -153,17 +153,22 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
   const std::uint32_t callback = request.callback;
   const std::uint32_t error = request.error;
   std::weak_ptr<PageConnection> target = page;
-  auto deliver = [this, target, callback, error, by_script, answer,
+  auto deliver = [this, target, callback, error, by_script, answer, document = page->document(),
                   owner = data_owner(*page, request.page_url)](BridgeReply reply) {
-    on_main([this, target, callback, error, by_script, answer, owner,
+    on_main([this, target, callback, error, by_script, answer, document, owner,
              reply = std::move(reply)]() mutable {
       auto page = target.lock();
       if (!page || !page->alive()) return;
+      // The document that sent the message is gone. The one now shown, whatever its origin,
+      // learns that a reply found no page function, as the gone one's script would have said,
+      // and never sees the value.
+      if (page->document() != document) {
+        page->evaluate_script(missing_callback_script(reply.is_error() ? error : callback));
+        return;
+      }
       // A scalar value goes back as the message's own answer, which the page reads without
       // compiling a script. Objects, arrays and bytes keep their paths (the data channel, or a
-      // script, whose object literal and JSON.parse differ on a "__proto__" member). An answer
-      // to a document that has been replaced would reach no one, whereas the script warns in
-      // the document now shown.
+      // script, whose object literal and JSON.parse differ on a "__proto__" member).
       const bool answerable = answer && answer->document_current() && !starts_structured(reply);
       if (answerable) {
         answer->send(callback_answer(reply.is_error() ? error : callback, reply.json_text()));

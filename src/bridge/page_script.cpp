@@ -81,6 +81,10 @@ std::string missing_callback_warning(std::uint32_t id) {
          ". This happens when the page was reloaded while a command was still running.";
 }
 
+std::string missing_callback_script(std::uint32_t id) {
+  return "console.warn(" + script_string(missing_callback_warning(id)) + ");";
+}
+
 std::string callback_script(std::uint32_t id, std::string_view json_text) {
   return call_page_function(id, page_value_text(json_text));
 }

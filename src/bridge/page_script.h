@@ -16,6 +16,9 @@ namespace quillora::bridge {
 // The console warning for a reply whose page function is gone (the page was reloaded while the
 // command was running). The bootstrap script writes the same text.
 std::string missing_callback_warning(std::uint32_t id);
+// Writes that warning to the console of the document now shown, and nothing else: for a reply
+// whose document is gone, whose value must not reach the document that replaced it.
+std::string missing_callback_script(std::uint32_t id);
 
 // Calls window["_<id>"] with the value of `json_text`, or warns on the console when there is no
 // such function. Text that is not valid JSON is replaced by an error message.

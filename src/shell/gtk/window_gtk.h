@@ -120,7 +120,7 @@ class GtkPage final : public bridge::PageConnection {
   void evaluate_script(const std::string& script) override;
   void detach() { webview_ = nullptr; }
   // Counts the top-level documents the web view has shown: a new one replaced the last.
-  std::uint64_t document() const { return document_; }
+  std::uint64_t document() const override { return document_; }
   void document_replaced() { ++document_; }
 
  private:

@@ -29,6 +29,8 @@ class WinPage final : public bridge::PageConnection {
   const std::string& webview_label() const override { return label_; }
   bool alive() const override { return !closed_; }
   void evaluate_script(const std::string& script) override;
+  std::uint64_t document() const override { return document_; }
+  void document_replaced() { ++document_; }
 
   void attach(ComPtr<wv2::ICoreWebView2> webview) { webview_ = std::move(webview); }
   void detach() {
@@ -39,6 +41,7 @@ class WinPage final : public bridge::PageConnection {
  private:
   std::string label_;
   bool closed_ = false;
+  std::uint64_t document_ = 0;
   ComPtr<wv2::ICoreWebView2> webview_;
 };
 

@@ -35,28 +35,37 @@ class TestFamily final : public CommandFamily {
   }
 
   bool handle(std::string_view operation, Invocation& invocation) override {
-    Responder& slot = invocation.responder;
-    if (operation == "name") {
-      slot->reply(BridgeReply::ok(nlohmann::json("Quillora")));
-    } else if (operation == "object") {
-      slot->reply(BridgeReply::ok(nlohmann::json{{"width", 800}, {"height", 600}}));
-    } else if (operation == "list") {
-      slot->reply(BridgeReply::ok(nlohmann::json::array({"a", "b"})));
-    } else if (operation == "bytes") {
-      slot->reply(BridgeReply::ok_bytes({0, 1, 254, 255}));
-    } else if (operation == "number") {
-      slot->reply(BridgeReply::ok(nlohmann::json(42)));
-    } else if (operation == "fail") {
-      slot->reply(BridgeReply::error("it did not work"));
-    } else if (operation == "echo_header") {
-      const std::string* value = invocation.request.header("X-Test");
-      slot->reply(BridgeReply::ok(value ? nlohmann::json(*value) : nlohmann::json(nullptr)));
-    } else if (operation == "later") {
-      std::thread([slot] { slot->reply(BridgeReply::ok(nlohmann::json("from a worker"))); }).join();
-    } else {
-      return false;
+    std::optional<BridgeReply> reply;
+    if (operation == "later") {
+      const std::string* as = invocation.request.header("X-Later");
+      reply = as ? at_once(*as, invocation) : BridgeReply::ok(nlohmann::json("from a worker"));
+      if (!reply) return false;
+      std::thread([slot = invocation.responder, &reply] { slot->reply(std::move(*reply)); }).join();
+      return true;
     }
+    reply = at_once(operation, invocation);
+    if (!reply) return false;
+    invocation.responder->reply(std::move(*reply));
     return true;
+  }
+
+ private:
+  // The reply of each operation that answers while the request is handled.
+  static std::optional<BridgeReply> at_once(std::string_view operation,
+                                            const Invocation& invocation) {
+    if (operation == "name") return BridgeReply::ok(nlohmann::json("Quillora"));
+    if (operation == "object") {
+      return BridgeReply::ok(nlohmann::json{{"width", 800}, {"height", 600}});
+    }
+    if (operation == "list") return BridgeReply::ok(nlohmann::json::array({"a", "b"}));
+    if (operation == "bytes") return BridgeReply::ok_bytes({0, 1, 254, 255});
+    if (operation == "number") return BridgeReply::ok(nlohmann::json(42));
+    if (operation == "fail") return BridgeReply::error("it did not work");
+    if (operation == "echo_header") {
+      const std::string* value = invocation.request.header("X-Test");
+      return BridgeReply::ok(value ? nlohmann::json(*value) : nlohmann::json(nullptr));
+    }
+    return std::nullopt;
   }
 };
 

@@ -29,9 +29,11 @@ class FakePage final : public PageConnection {
   const std::string& webview_label() const override { return label_; }
   bool alive() const override { return alive_; }
   void evaluate_script(const std::string& script) override { scripts.push_back(script); }
+  std::uint64_t document() const override { return document_; }
 
   std::vector<std::string> scripts;
   bool alive_ = true;
+  std::uint64_t document_ = 0;
 
  private:
   std::string label_ = "main";
@@ -64,7 +66,8 @@ class FakeSchemeRequest final : public SchemeRequest {
 
 // A family named "app" with operations that answer in each of the shapes a reply can take:
 // "name" a string, "object" an object, "list" an array, "bytes" raw bytes, "number" 42,
-// "fail" an error, "later" a string from another thread.
+// "fail" an error, "later" a string from another thread (or, with the header "X-Later" naming
+// one of the others, that operation's reply from another thread).
 std::unique_ptr<CommandFamily> make_test_family();
 
 std::string body_text(const SchemeResponse& response);

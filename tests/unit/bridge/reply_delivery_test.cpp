@@ -356,28 +356,47 @@ TEST(ReplyDelivery, ChannelAnswerValueIsTheScriptsValue) {
             "Hello, </script>\u2028! You've been greeted from C++!");
 }
 
-// A reply for a document that has been replaced goes by script into the document now shown
-// (which finds no page function and warns), never into the gone document's answer.
-TEST(ReplyDelivery, ReplacedDocumentGetsTheScriptNotTheAnswer) {
-  const std::pair<std::string_view, std::uint32_t> cases[] = {
-      {"plugin:app|name", kCallback}, {"plugin:app|fail", kError}, {"plugin:app|later", kCallback}};
-  for (const auto& [command, target] : cases) {
-    SCOPED_TRACE(command);
-    TestBridge t;
-    auto answer = std::make_shared<FakeAnswer>();
-    // The page reloads before the reply: at once for the operations that answer while the
-    // message is handled, after the message and before the worker's answer for "later".
-    if (command != "plugin:app|later") answer->current = false;
-    t.bridge->handle_message(t.page, message_text(command, "{}", kCallback, kError), kLocalPage,
-                             answer);
-    answer->current = false;
-    t.run_posted();
-    EXPECT_TRUE(answer->sent.empty());
-    Delivery d = read_delivery(*t.page);
-    EXPECT_EQ(d.how, "script");
-    EXPECT_EQ(d.target, target);
-    ASSERT_EQ(t.page->scripts.size(), 1u);
-    EXPECT_NE(t.page->scripts[0].find("console.warn"), std::string::npos);
+// A reply for a document that has been replaced (a reload, or a page of another origin) never
+// reaches the document now shown with its value: that document's console gets the warning that
+// the gone document's page function was not found, with either channel, and nothing is left
+// in the data channel.
+TEST(ReplyDelivery, ReplacedDocumentGetsTheWarningNotTheValue) {
+  const struct {
+    std::string_view as;  // the operation whose reply a worker sends
+    std::uint32_t target;
+    std::string_view value;  // must not reach the document now shown
+  } cases[] = {
+      {"name", kCallback, R"("Quillora")"},
+      {"fail", kError, "it did not work"},
+      {"object", kCallback, "800"},
+      {"bytes", kCallback, "AAH+/w=="},
+  };
+  for (const bool with_answer : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.as) + (with_answer ? " with an answer" : ""));
+      TestBridge t;
+      auto answer = with_answer ? std::make_shared<FakeAnswer>() : nullptr;
+      const std::string options = R"({"headers":{"X-Later":")" + std::string(c.as) + R"("}})";
+      t.bridge->handle_message(t.page,
+                               message_text("plugin:app|later", "{}", kCallback, kError, options),
+                               kLocalPage, answer);
+      // The new document arrives while the worker is on it.
+      ++t.page->document_;
+      if (answer) answer->current = false;
+      t.run_posted();
+      if (answer) {
+        EXPECT_TRUE(answer->sent.empty());
+      }
+      ASSERT_EQ(t.page->scripts.size(), 1u);
+      const std::string& script = t.page->scripts[0];
+      EXPECT_EQ(script, "console.warn(\"[Quillora] Couldn't find callback id " +
+                            std::to_string(c.target) +
+                            ". This happens when the page was reloaded while a command was "
+                            "still running.\");");
+      EXPECT_EQ(script.find(c.value), std::string::npos);
+      Delivery none = fetch(t, "0");
+      EXPECT_EQ(none.value, R"("data not found")");
+    }
   }
 }
 
