@@ -169,8 +169,7 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
       // A scalar value goes back as the message's own answer, which the page reads without
       // compiling a script. Objects, arrays and bytes keep their paths (the data channel, or a
       // script, whose object literal and JSON.parse differ on a "__proto__" member).
-      const bool answerable = answer && answer->document_current() && !starts_structured(reply);
-      if (answerable) {
+      if (answer && !starts_structured(reply)) {
         answer->send(callback_answer(reply.is_error() ? error : callback, reply.json_text()));
       } else if (reply.is_error()) {
         page->evaluate_script(callback_script(error, reply.json_text()));

@@ -53,9 +53,6 @@ struct SchemeResponse {
 class MessageAnswer {
  public:
   virtual ~MessageAnswer() = default;
-  // False once the document that posted the message has been replaced by another: an answer
-  // would then reach no one.
-  virtual bool document_current() const = 0;
   virtual void send(std::string text) = 0;
 };
 

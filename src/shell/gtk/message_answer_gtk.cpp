@@ -1,7 +1,5 @@
 #include "shell/gtk/message_answer_gtk.h"
 
-#include "shell/gtk/window_gtk.h"
-
 namespace quillora::shell::gtk {
 namespace {
 
@@ -22,21 +20,13 @@ gboolean release_reply(gpointer data) {
 
 }  // namespace
 
-GtkMessageAnswer::GtkMessageAnswer(WebKitScriptMessageReply* reply, JSCValue* message,
-                                   const std::shared_ptr<GtkPage>& page)
+GtkMessageAnswer::GtkMessageAnswer(WebKitScriptMessageReply* reply, JSCValue* message)
     : reply_(webkit_script_message_reply_ref(reply)),
-      context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))),
-      page_(page),
-      document_(page->document()) {}
+      context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
 
 GtkMessageAnswer::~GtkMessageAnswer() {
   if (reply_ == nullptr) return;
   g_main_context_invoke(nullptr, release_reply, new HeldReply{reply_, context_});
-}
-
-bool GtkMessageAnswer::document_current() const {
-  auto page = page_.lock();
-  return page && page->alive() && page->document() == document_;
 }
 
 void GtkMessageAnswer::send(std::string text) {

@@ -164,7 +164,7 @@ gboolean GtkNativeWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   std::string message(text != nullptr ? text : "");
   g_free(text);
   self->events_.message(self->page_, std::move(message), address != nullptr ? address : "",
-                        std::make_shared<GtkMessageAnswer>(reply, value, self->page_));
+                        std::make_shared<GtkMessageAnswer>(reply, value));
   return TRUE;
 }
 

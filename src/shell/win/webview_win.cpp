@@ -153,17 +153,15 @@ Result<void> WebViewHost::hook_events() {
     return make_error("the bridge's address cannot be intercepted: " + describe_hresult(hr));
   }
 
-  auto loading = ContentLoading::make(wv2::kIidContentLoadingEventHandler,
-                                      [weak](wv2::ICoreWebView2*, IUnknown*) {
-                                        auto self = weak.lock();
-                                        if (!self || self->closed_) return S_OK;
-                                        // A new document replaces the old one: replies to the old
-                                        // one's requests go nowhere.
-                                        self->page_->document_replaced();
-                                        if (self->hooks_.document_changed)
-                                          self->hooks_.document_changed();
-                                        return S_OK;
-                                      });
+  // A new document replaces the old one: replies to the old one's requests go nowhere.
+  auto on_loading = [weak](wv2::ICoreWebView2*, IUnknown*) {
+    auto self = weak.lock();
+    if (!self || self->closed_) return S_OK;
+    self->page_->document_replaced();
+    if (self->hooks_.document_changed) self->hooks_.document_changed();
+    return S_OK;
+  };
+  auto loading = ContentLoading::make(wv2::kIidContentLoadingEventHandler, on_loading);
   webview_->add_ContentLoading(loading.get(), &token);
   return {};
 }

@@ -292,10 +292,8 @@ TEST(ReplyDelivery, SendingDocumentClassifiesTheRequest) {
 // A message channel that answers each message itself, as WebKitGTK's does.
 class FakeAnswer final : public MessageAnswer {
  public:
-  bool document_current() const override { return current; }
   void send(std::string text) override { sent.push_back(std::move(text)); }
 
-  bool current = true;
   std::vector<std::string> sent;
 };
 
@@ -382,7 +380,6 @@ TEST(ReplyDelivery, ReplacedDocumentGetsTheWarningNotTheValue) {
                                kLocalPage, answer);
       // The new document arrives while the worker is on it.
       ++t.page->document_;
-      if (answer) answer->current = false;
       t.run_posted();
       if (answer) {
         EXPECT_TRUE(answer->sent.empty());
