@@ -33,8 +33,13 @@ function stampVersion(folder, version) {
   }
 }
 
+// Runs a program; its failure ends this script with its status (it said why itself).
 function run(program, args) {
-  execFileSync(program, args, { cwd: here, stdio: 'inherit' });
+  try {
+    execFileSync(program, args, { cwd: here, stdio: 'inherit' });
+  } catch (error) {
+    process.exit(error.status ?? 1);
+  }
 }
 
 const esbuild = (args) => run(bin('esbuild'), [...args, '--log-level=warning']);

@@ -92,7 +92,7 @@ export class MenuTable {
   }
 
   // Puts `items` into the menu `rid` at `index` (the end when undefined).
-  private place(rid: number, items: unknown, index: number | undefined, args?: FamilyCall['args']): null {
+  private place(rid: number, items: unknown, index?: number): null {
     const menu = this.get(rid, ['menu', 'submenu'], 'a menu');
     const list = (Array.isArray(items) ? items : [items]) as number[];
     for (const item of list) {
@@ -106,7 +106,7 @@ export class MenuTable {
     }
     const at = index ?? menu.items!.length;
     if (at > menu.items!.length) {
-      args!.fail('index', `index ${at} is past the end of the ${menu.kind} (${menu.items!.length} items)`);
+      throw new Refusal(`index ${at} is past the end of the ${menu.kind} (${menu.items!.length} items)`);
     }
     menu.items!.splice(at, 0, ...list);
     for (const item of list) this.find(item).parent = rid;
@@ -161,9 +161,9 @@ export class MenuTable {
         return makeNode(node, args.optional('items'));
       },
       create_default: () => makeNode({ kind: 'menu', id: 'default', text: '', enabled: true, items: [] }),
-      append: (call) => this.place(call.args.count('rid'), call.args.required('items'), undefined, call.args),
-      prepend: (call) => this.place(call.args.count('rid'), call.args.required('items'), 0, call.args),
-      insert: (call) => this.place(call.args.count('rid'), call.args.required('items'), call.args.count('index'), call.args),
+      append: (call) => this.place(call.args.count('rid'), call.args.required('items'), undefined),
+      prepend: (call) => this.place(call.args.count('rid'), call.args.required('items'), 0),
+      insert: (call) => this.place(call.args.count('rid'), call.args.required('items'), call.args.count('index')),
       remove: (call) => {
         const parent = menu(call);
         const child = call.args.count('item');
@@ -177,7 +177,7 @@ export class MenuTable {
         const parent = menu(call);
         const index = call.args.count('index');
         if (index >= parent.items!.length) {
-          call.args.fail('index', `index ${index} is past the end of the ${parent.kind} (${parent.items!.length} items)`);
+          throw new Refusal(`index ${index} is past the end of the ${parent.kind} (${parent.items!.length} items)`);
         }
         const [child] = parent.items!.splice(index, 1);
         delete this.find(child).parent;

@@ -1,0 +1,39 @@
+// The package's own checks, after scripts/build.mjs built it into the same build folder:
+//   types   tests/types compiled with `tsc --noEmit` (its expect-error lines must fail)
+//   unit    tests/unit compiled and run with node's test runner against the stand-in
+//
+//   node scripts/test.mjs types|unit [<build folder>]
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(dirname(fileURLToPath(import.meta.url)));
+const [what, folder] = process.argv.slice(2);
+const out = resolve(folder ?? join(here, '..', 'build', 'client'));
+const tsc = join(here, 'node_modules', '.bin', 'tsc');
+// Runs a program; its failure ends this script with its status (it said why itself).
+function run(program, args) {
+  try {
+    execFileSync(program, args, { cwd: here, stdio: 'inherit' });
+  } catch (error) {
+    process.exit(error.status ?? 1);
+  }
+}
+
+if (what === 'types') {
+  run(tsc, ['-p', 'tests/types/tsconfig.json']);
+} else if (what === 'unit') {
+  const compiled = join(out, 'unit');
+  run(tsc, ['-p', 'tsconfig.tests.json', '--outDir', compiled]);
+  // The version the build wrote into the package.
+  const version = JSON.parse(readFileSync(join(out, 'package', 'package.json'), 'utf8')).version;
+  const stamped = join(compiled, 'src', 'testing', 'index.js');
+  writeFileSync(stamped, readFileSync(stamped, 'utf8').replaceAll('@QUILLORA_VERSION@', version));
+  writeFileSync(join(compiled, 'package.json'), '{"type": "module"}\n');
+  const tests = readdirSync(join(compiled, 'tests', 'unit')).filter((f) => f.endsWith('.test.js'));
+  run(process.execPath, ['--test', ...tests.map((f) => join(compiled, 'tests', 'unit', f))]);
+} else {
+  console.error('usage: node scripts/test.mjs types|unit [<build folder>]');
+  process.exit(2);
+}
