@@ -51,6 +51,10 @@ function bundleSize(source, name) {
   mkdirSync(dirname(entry), { recursive: true });
   writeFileSync(entry, source.replaceAll('@SRC@', join(here, 'src')));
   esbuild([entry, '--bundle', '--minify', '--format=esm', '--target=es2020', '--outfile=' + file]);
+  return fileSize(file);
+}
+
+function fileSize(file) {
   const code = readFileSync(file);
   return { minified: code.length, gzipped: gzipSync(code, { level: 9 }).length };
 }
@@ -95,6 +99,7 @@ const sizes = {
   whole: bundleSize("import * as quillora from '@SRC@/index.ts';\n(globalThis as any).quillora = quillora;\n", 'whole'),
   greetAndEvent: bundleSize(
     "import { greet, event } from '@SRC@/index.ts';\n(globalThis as any).page = { greet, event };\n", 'greet-and-event'),
+  classicScript: fileSize(join(pkg, 'dist', 'quillora-client.js')),
 };
 writeFileSync(join(out, 'sizes.json'), JSON.stringify(sizes, null, 2) + '\n');
 console.log(`quillora-client ${version} in ${out}`);
