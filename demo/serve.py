@@ -1,7 +1,7 @@
 """Serves the demo service (this folder) on http://127.0.0.1:1420/ for development builds.
 
 /quillora-client.js is the page authors' package as a classic script, from the build folder
-given as the first argument (scripts/run --dev builds it into build/dev/client).
+given as the first argument (scripts/run --dev builds it into build/dev/quillora-client).
 Every answer says "no-store", so the program's persistent cache never keeps an old demo page.
 """
 
@@ -11,7 +11,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CLIENT_BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "dev", "client")
+CLIENT_BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "dev", "quillora-client")
 CLIENT_SCRIPT = os.path.join(CLIENT_BUILD, "package", "dist", "quillora-client.js")
 
 

@@ -1,4 +1,4 @@
-// Builds the package into a build folder (default: ../build/client):
+// Builds the package into a build folder (default: ../build/quillora-client):
 //   package/            the package as published: ES modules with type declarations (dist/),
 //                       the classic script dist/quillora-client.js, package.json, README.md
 //   quillora-client-<version>.tgz   `npm pack` of package/
@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
 const here = dirname(dirname(fileURLToPath(import.meta.url)));
-const out = resolve(process.argv[2] ?? join(here, '..', 'build', 'client'));
+const out = resolve(process.argv[2] ?? join(here, '..', 'build', 'quillora-client'));
 const bin = (name) => join(here, 'node_modules', '.bin', name);
 
 export function programVersion() {

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(dirname(fileURLToPath(import.meta.url)));
 const [what, folder] = process.argv.slice(2);
-const out = resolve(folder ?? join(here, '..', 'build', 'client'));
+const out = resolve(folder ?? join(here, '..', 'build', 'quillora-client'));
 const tsc = join(here, 'node_modules', '.bin', 'tsc');
 // Runs a program; its failure ends this script with its status (it said why itself).
 function run(program, args) {

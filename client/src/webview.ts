@@ -1,7 +1,7 @@
 // The program's web views (the webview family): one per window, with the window's label.
 import { call } from './core.js';
 import type { Position, Size, WebviewInfo } from './operations.js';
-import { query } from './window.js';
+import { query } from './label-query.js';
 
 export type { WebviewInfo };
 

@@ -1,21 +1,10 @@
 // The state of the program's windows and monitors (the window family). Every query applies to
 // the calling page's window unless `label` names another.
-import { call, invoke } from './core.js';
-import type { Monitor, Operations, OperationResult, Position, Size, Theme } from './operations.js';
+import { call } from './core.js';
+import { query } from './label-query.js';
+import type { Monitor, Position, Size, Theme } from './operations.js';
 
 export type { Monitor, Position, Size, Theme };
-
-// The operations that take nothing but an optional window label.
-type LabelQuery = {
-  [K in keyof Operations]: K extends `plugin:${'window' | 'webview'}|${string}`
-    ? { label?: string | null } extends Operations[K]['args'] ? K : never
-    : never;
-}[keyof Operations];
-
-/** A query about one window (or web view): the label is sent only when given. */
-export function query<K extends LabelQuery>(key: K): (label?: string) => Promise<OperationResult<K>> {
-  return (label) => invoke(key, label === undefined ? {} : { label });
-}
 
 export const availableMonitors = (): Promise<Monitor[]> => call('plugin:window|available_monitors');
 export const primaryMonitor = (): Promise<Monitor | null> => call('plugin:window|primary_monitor');
