@@ -32,6 +32,8 @@ if (what === 'types') {
   writeFileSync(stamped, readFileSync(stamped, 'utf8').replaceAll('@QUILLORA_VERSION@', version));
   writeFileSync(join(compiled, 'package.json'), '{"type": "module"}\n');
   const tests = readdirSync(join(compiled, 'tests', 'unit')).filter((f) => f.endsWith('.test.js'));
+  // same-answers.test.js reads the end-to-end test's calls and the program's answers.
+  process.env.QUILLORA_SOURCE_DIR = join(here, '..');
   run(process.execPath, ['--test', ...tests.map((f) => join(compiled, 'tests', 'unit', f))]);
 } else {
   console.error('usage: node scripts/test.mjs types|unit [<build folder>]');

@@ -97,86 +97,20 @@ class ClientPackageTest(E2ETestCase):
         red, save = rid("image_new"), rid("menu_MenuItem_new")
         copy = rid("menu_PredefinedMenuItem_new")
         cache = os.path.join(self.home, ".cache", "com.build-test-kelo.app", "thumbs")
-        decoding = "decoding images is not supported: support for ICO or PNG images is not built in"
-        expected = {
-            "isQuillora": ok(True),
-            "greet": ok(GREETING % "Ada"),
-            "invoke": ok(GREETING % "Bo"),
-            "invoke_unknown": err("Command save_file not found", "save_file"),
-            "invoke_refused": err("Command plugin:window|close not allowed by ACL", "plugin:window|close"),
-            "app_getName": ok("Quillora"),
+        # The answers the stand-in gives too (client/tests/unit/same-answers.test.ts holds it
+        # to them), then those that depend on this run or that only the program checks.
+        with open(os.path.join(HERE, "client_answers.json")) as f:
+            expected = json.load(f)
+        expected.update({
             "app_getVersion": ok(self.version),
-            "app_getShellVersion": ok("1.0.0"),
-            "path_basename": ok("report"),
-            "path_dirname": ok("/srv/files"),
-            "path_extname": ok("gz"),
-            "path_isAbsolute": ok(True),
-            "path_join": ok("a/c"),
-            "path_normalize": ok("/a/b"),
-            "path_resolve": ok("/srv/x.txt"),
             "path_resolveDirectory": ok(cache),
-            "path_resolveDirectory_out": err(
-                "invalid args `path` for command `resolve_directory`: the path must be relative and "
-                "stay inside the app_data folder", "plugin:path|resolve_directory"),
-            "window_getAllWindows": ok(["main"]),
-            "window_innerSize_side": err("window `side` not found", "plugin:window|inner_size"),
-            "window_title": ok("Quillora"),
-            "window_isClosable": ok(True),
-            "window_isVisible": ok(True),
-            "window_isMinimized": ok(False),
-            "window_toggleMaximize": ok(None),
-            "webview_getAllWebviews": ok([{"label": "main", "windowLabel": "main"}]),
-            "webview_webviewSize_side": err("webview `side` not found", "plugin:webview|webview_size"),
-            "image_new_short": err("a 2x1 image needs 8 RGBA bytes, got 4", "plugin:image|new"),
-            "image_fromBytes": err(decoding, "plugin:image|from_bytes"),
-            "image_fromPath": err(decoding, "plugin:image|from_path"),
-            "image_rgba": ok({"bytes": [255, 0, 0, 255, 0, 0, 255, 255]}),
-            "image_size": ok({"width": 2, "height": 1}),
             "image_close": err("resource id %d not found" % red, "plugin:image|size"),
-            "event_listen": ok(None),
-            "event_once": ok(None),
-            "event_emit": ok(None),
-            "event_emitTo": ok(None),
-            "event_unlisten": ok(None),
-            "event_listen_bad_name": err(
-                "invalid args `event` for command `listen`: use one or more letters, digits, '-', '/', "
-                "':' or '_'", "plugin:event|listen"),
-            "menu_append": ok(None),
-            "menu_prepend": ok(None),
-            "menu_insert": ok(None),
-            "menu_insert_past_end": err("index 9 is past the end of the submenu (4 items)", "plugin:menu|insert"),
-            "menu_remove": ok(None),
-            "menu_text": ok("Save"),
-            "menu_setText": ok("Save all"),
-            "menu_isEnabled": ok(True),
-            "menu_setEnabled": ok(False),
             "menu_setAccelerator": err('invalid args `accelerator` for command `set_accelerator`: '
                                        'accelerator "Ctrl+Nope": "Nope" is not a key', "plugin:menu|set_accelerator"),
-            "menu_isChecked": ok(False),
-            "menu_setChecked": ok(True),
-            "menu_setIcon": ok(None),
-            "menu_submenu_text": ok("File"),
-            "menu_submenu_setText": ok("Files"),
-            "menu_submenu_isEnabled": ok(True),
-            "menu_submenu_setEnabled": ok(True),
-            "menu_setAsWindowsMenuForNSApp": err("set_as_windows_menu_for_nsapp: not supported on this platform",
-                                                 "plugin:menu|set_as_windows_menu_for_nsapp"),
-            "menu_setAsHelpMenuForNSApp": err("set_as_help_menu_for_nsapp: not supported on this platform",
-                                              "plugin:menu|set_as_help_menu_for_nsapp"),
-            "menu_setAsWindowMenu": ok(None),
-            "menu_removeWindowMenu": ok(None),
-            "menu_setAsAppMenu": ok(None),
-            "menu_removeAppMenu": ok(None),
-            "menu_popup_side": err("window `side` not found", "plugin:menu|popup"),
             "menu_is_checked_of_item": err("resource id %d is a menu item, not a check item" % save,
                                            "plugin:menu|is_checked"),
             "menu_close": err("resource id %d not found" % copy, "plugin:menu|text"),
-            "shell_open_refused": err(
-                "Scoped command argument at position 0 was found, but failed regex validation "
-                "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+", "plugin:shell|open"),
-            "shell_open_unknown_program": err(
-                "invalid args `with` for command `open`: unknown program no-such-browser", "plugin:shell|open"),
-        }
+        })
         for name, value in expected.items():
             self.assertEqual(results[name], value, name)
 

@@ -88,6 +88,25 @@ function resolveDirectory({ args }: FamilyCall): string {
   return join([base, path]);
 }
 
+// The programs `shell.open` may name, after lower-casing, and the rule every target must match
+// (\w as ICU reads it: letters, marks, decimal digits, connector punctuation, ZWNJ and ZWJ).
+const PROGRAMS = ['open', 'start', 'xdg-open', 'gio', 'gnome-open', 'kde-open', 'wslview', 'firefox', 'chrome',
+  'google chrome', 'chromium', 'safari'];
+const OPEN_RULE_TEXT = '^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+';
+const OPEN_RULE = /^((mailto:[\p{L}\p{M}\p{Nd}\p{Pc}\u200c\u200d]+)|(tel:[\p{L}\p{M}\p{Nd}\p{Pc}\u200c\u200d]+)|(https?:\/\/[\p{L}\p{M}\p{Nd}\p{Pc}\u200c\u200d]+))[^\n]+/u;
+
+function open({ args }: FamilyCall): null {
+  const target = args.string('path');
+  const program = args.optionalString('with');
+  if (program !== undefined && !PROGRAMS.includes(program.toLowerCase())) {
+    args.fail('with', 'unknown program ' + program);
+  }
+  if (!OPEN_RULE.test(target) || target.includes('\0')) {
+    throw new Refusal('Scoped command argument at position 0 was found, but failed regex validation ' + OPEN_RULE_TEXT);
+  }
+  return null;
+}
+
 const MONITOR = { name: 'Stand-in-1', size: { width: 1920, height: 1080 }, position: { x: 0, y: 0 }, scaleFactor: 1 };
 
 /** The families of one stand-in bridge; `version` is the package's (and program's) version. */
@@ -176,12 +195,6 @@ export function makeFamilies(version: string): Record<string, Record<string, Fam
     resources: { close: ({ args }) => (menus.close(args.count('rid')), null) },
     image: menus.imageFamily(),
     menu: menus.menuFamily(window),
-    shell: {
-      open: ({ args }) => {
-        args.string('path');
-        args.optionalString('with');
-        return null;
-      },
-    },
+    shell: { open },
   };
 }
