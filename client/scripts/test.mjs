@@ -1,10 +1,12 @@
 // The package's own checks, after scripts/build.mjs built it into the same build folder:
 //   types   tests/types compiled with `tsc --noEmit` (its expect-error lines must fail)
 //   unit    tests/unit compiled and run with node's test runner against the stand-in
+//   consumer  tests/consumer compiled against the built package installed as a page's
+//             build installs it (its exports map and declarations)
 //
-//   node scripts/test.mjs types|unit [<build folder>]
+//   node scripts/test.mjs types|unit|consumer [<build folder>]
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -35,7 +37,15 @@ if (what === 'types') {
   // same-answers.test.js reads the end-to-end test's calls and the program's answers.
   process.env.QUILLORA_SOURCE_DIR = join(here, '..');
   run(process.execPath, ['--test', ...tests.map((f) => join(compiled, 'tests', 'unit', f))]);
+} else if (what === 'consumer') {
+  const consumer = join(out, 'consumer');
+  rmSync(consumer, { recursive: true, force: true });
+  mkdirSync(join(consumer, 'node_modules'), { recursive: true });
+  cpSync(join(here, 'tests', 'consumer'), consumer, { recursive: true });
+  symlinkSync(join(out, 'package'), join(consumer, 'node_modules', 'quillora-client'), 'dir');
+  writeFileSync(join(consumer, 'package.json'), '{"type": "module"}\n');
+  run(tsc, ['-p', join(consumer, 'tsconfig.json')]);
 } else {
-  console.error('usage: node scripts/test.mjs types|unit [<build folder>]');
+  console.error('usage: node scripts/test.mjs types|unit|consumer [<build folder>]');
   process.exit(2);
 }

@@ -4,6 +4,8 @@
 export { QuilloraError, NOT_IN_QUILLORA, greet, invoke, isQuillora } from './core.js';
 export type { Event, EventCallback, InvokeArgs, InvokeOptions } from './core.js';
 export type * from './operations.js';
+export type { ListenOptions, ShellEvents, UnlistenFn } from './event.js';
+export type { MenuEntry } from './menu.js';
 export * as app from './app.js';
 export * as event from './event.js';
 export * as image from './image.js';

@@ -1,4 +1,7 @@
-// Native objects the page holds by resource id: images, menus and menu items.
+// Native objects the page holds by resource id: images, menus and menu items. The
+// declarations name Disposable and AsyncDisposable, so they carry their lib for the page's
+// compiler.
+/// <reference lib="esnext.disposable" preserve="true" />
 import { call } from './core.js';
 
 /** Releases the page's handle on an image, menu or menu item. */
