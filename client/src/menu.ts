@@ -122,26 +122,33 @@ export class Menu extends Container {
   }
 }
 
-/** The operations of everything in a menu. */
+// What every entry of a menu has, a submenu as much as an item: a text and an enabled state.
+const getText = (rid: number) => call('plugin:menu|text', { rid });
+const setText = (rid: number, text: string) => call('plugin:menu|set_text', { rid, text }).then(() => undefined);
+const isEnabled = (rid: number) => call('plugin:menu|is_enabled', { rid });
+const setEnabled = (rid: number, enabled: boolean) =>
+  call('plugin:menu|set_enabled', { rid, enabled }).then(() => undefined);
+
+/** The operations of every item. */
 class Item extends Resource {
   constructor(rid: number, readonly id: string) {
     super(rid);
   }
 
   text(): Promise<string> {
-    return call('plugin:menu|text', { rid: this.rid });
+    return getText(this.rid);
   }
 
-  async setText(text: string): Promise<void> {
-    await call('plugin:menu|set_text', { rid: this.rid, text });
+  setText(text: string): Promise<void> {
+    return setText(this.rid, text);
   }
 
   isEnabled(): Promise<boolean> {
-    return call('plugin:menu|is_enabled', { rid: this.rid });
+    return isEnabled(this.rid);
   }
 
-  async setEnabled(enabled: boolean): Promise<void> {
-    await call('plugin:menu|set_enabled', { rid: this.rid, enabled });
+  setEnabled(enabled: boolean): Promise<void> {
+    return setEnabled(this.rid, enabled);
   }
 
   async setAccelerator(accelerator: string | null): Promise<void> {
@@ -155,6 +162,22 @@ export class Submenu extends Container {
     return make('submenu', options, (rid, id) => new Submenu(rid, id));
   }
 
+  text(): Promise<string> {
+    return getText(this.rid);
+  }
+
+  setText(text: string): Promise<void> {
+    return setText(this.rid, text);
+  }
+
+  isEnabled(): Promise<boolean> {
+    return isEnabled(this.rid);
+  }
+
+  setEnabled(enabled: boolean): Promise<void> {
+    return setEnabled(this.rid, enabled);
+  }
+
   /** macOS only: the program checks the id and fails on other platforms. */
   async setAsWindowsMenuForNSApp(): Promise<void> {
     await call('plugin:menu|set_as_windows_menu_for_nsapp', { rid: this.rid });
@@ -165,12 +188,6 @@ export class Submenu extends Container {
     await call('plugin:menu|set_as_help_menu_for_nsapp', { rid: this.rid });
   }
 }
-// A submenu is also an entry with a text and an enabled state.
-for (const name of ['text', 'setText', 'isEnabled', 'setEnabled'] as const) {
-  Object.defineProperty(Submenu.prototype, name, Object.getOwnPropertyDescriptor(Item.prototype, name)!);
-}
-export interface Submenu extends Pick<Item, 'text' | 'setText' | 'isEnabled' | 'setEnabled'> {}
-
 /** A plain entry. */
 export class MenuItem extends Item {
   static new(options: ItemOptions & AcceleratorOption): Promise<MenuItem> {
