@@ -3,23 +3,18 @@
 //                       the classic script dist/quillora-client.js, package.json, README.md
 //   quillora-client-<version>.tgz   `npm pack` of package/
 //   sizes.json          minified and gzipped sizes of the whole API and of greet + event
-// The version is the program's, read from the project's CMakeLists.txt (its one home).
+// The version is the program's (scripts/version.mjs).
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
+import { programVersion } from './version.mjs';
+
 const here = dirname(dirname(fileURLToPath(import.meta.url)));
 const out = resolve(process.argv[2] ?? join(here, '..', 'build', 'quillora-client'));
 const bin = (name) => join(here, 'node_modules', '.bin', name);
-
-export function programVersion() {
-  const cmake = readFileSync(join(here, '..', 'CMakeLists.txt'), 'utf8');
-  const found = /^project\(\s*\w+\s+VERSION\s+(\d+\.\d+\.\d+)/m.exec(cmake);
-  if (!found) throw new Error('no "project(... VERSION x.y.z" line in CMakeLists.txt');
-  return found[1];
-}
 
 // Writes the version into every emitted file that carries the placeholder.
 function stampVersion(folder, version) {

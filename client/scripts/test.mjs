@@ -1,14 +1,16 @@
 // The package's own checks, after scripts/build.mjs built it into the same build folder:
 //   types   tests/types compiled with `tsc --noEmit` (its expect-error lines must fail)
 //   unit    tests/unit compiled and run with node's test runner against the stand-in
-//   consumer  tests/consumer compiled against the built package installed as a page's
-//             build installs it (its exports map and declarations)
+//   consumer  tests/consumer compiled against quillora-client-<version>.tgz unpacked as a
+//             page's build installs it (its name, exports map and declarations)
 //
 //   node scripts/test.mjs types|unit|consumer [<build folder>]
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { programVersion } from './version.mjs';
 
 const here = dirname(dirname(fileURLToPath(import.meta.url)));
 const [what, folder] = process.argv.slice(2);
@@ -42,7 +44,8 @@ if (what === 'types') {
   rmSync(consumer, { recursive: true, force: true });
   mkdirSync(join(consumer, 'node_modules'), { recursive: true });
   cpSync(join(here, 'tests', 'consumer'), consumer, { recursive: true });
-  symlinkSync(join(out, 'package'), join(consumer, 'node_modules', 'quillora-client'), 'dir');
+  run('tar', ['-xzf', join(out, `quillora-client-${programVersion()}.tgz`), '-C', join(consumer, 'node_modules')]);
+  renameSync(join(consumer, 'node_modules', 'package'), join(consumer, 'node_modules', 'quillora-client'));
   writeFileSync(join(consumer, 'package.json'), '{"type": "module"}\n');
   run(tsc, ['-p', join(consumer, 'tsconfig.json')]);
 } else {
