@@ -71,3 +71,15 @@ test('every call is recorded as the program reads it, refused ones too', async (
     { command: 'plugin:app|name', args: {} },
   ]);
 });
+
+test('the bridge goes on the given test window, with the page API the program defines', async () => {
+  const testWindow: Record<string, any> = {};
+  const own = installQuilloraStandIn({ target: testWindow, origin: 'remote' });
+  assert.equal('__QUILLORA_BRIDGE__' in globalThis, false);
+  const bridge = testWindow.__QUILLORA_BRIDGE__;
+  assert.equal(await bridge.invoke('greet', { name: 'Ada' }), "Hello, Ada! You've been greeted from C++!");
+  await assert.rejects(bridge.events.emit('saved'), (error: unknown) =>
+    error === 'Command plugin:event|emit not allowed by ACL');
+  own.uninstall();
+  assert.equal('__QUILLORA_BRIDGE__' in testWindow, false);
+});
