@@ -8,6 +8,7 @@ atspi_reader.py in a child process on the same bus.
 
 import json
 import os
+import select
 import subprocess
 import threading
 
@@ -41,10 +42,15 @@ class AccessibilityBus:
         return {"DBUS_SESSION_BUS_ADDRESS": self.address, "NO_AT_BRIDGE": None,
                 "AT_SPI_BUS_ADDRESS": None}
 
-    def ask(self, request):
+    def ask(self, request, timeout=120.0):
         with self._lock:
             self.reader.stdin.write(json.dumps(request) + "\n")
             self.reader.stdin.flush()
+            # The reader's own calls time out (atspi_reader.py); this is for a reader stuck
+            # anyway, which would otherwise hold the test until CTest ends it.
+            if not select.select([self.reader.stdout], [], [], timeout)[0]:
+                self.reader.kill()
+                raise AssertionError("the AT-SPI reader did not answer %r" % request)
             line = self.reader.stdout.readline()
         if not line:
             raise AssertionError("the AT-SPI reader ended")
@@ -76,7 +82,10 @@ class AccessibilityBus:
                         what=what)
 
     def close(self):
-        self.reader.stdin.close()
+        try:
+            self.reader.stdin.close()
+        except BrokenPipeError:
+            pass  # killed after it stopped answering
         self.reader.wait()
         self.reader.stdout.close()
         # The bus launcher and registry leave with the bus.
