@@ -73,9 +73,6 @@ class AccessibilityBus:
         if "error" in reply:
             raise AssertionError("%s on %s %r: %s" % (action, node["role"], node["name"], reply["error"]))
 
-    def focus(self, node):
-        return self.ask({"op": "focus", "path": node["path"]}).get("done")
-
     def wait_node(self, pid, what="a node", timeout=60.0, **match):
         """Waits until process `pid` shows a node matching `match` (see find()); returns it."""
         return wait_for(lambda: find(self.tree(pid), **match), timeout=timeout, interval=0.25,

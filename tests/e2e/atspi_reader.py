@@ -6,7 +6,6 @@ this reader as a child process on its bus (accessibility.py), and asks it:
 
   {"op": "tree", "pid": N}                        -> the applications of process N, as nodes
   {"op": "act", "path": [...], "action": A}   -> does action A on the node at `path`
-  {"op": "focus", "path": [...]}                  -> gives the node the keyboard focus
 
 A node: {"role", "name", "description", "states", "actions", "text", "size", "path",
 "children"}; `path` is the list of child indices from the desktop, which "act" takes back.
@@ -20,7 +19,7 @@ import sys
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 MAX_DEPTH = 40
 MAX_TEXT = 2000
@@ -50,7 +49,7 @@ def node(accessible, path, depth):
             if child is not None:
                 try:
                     entry["children"].append(node(child, path + [index], depth + 1))
-                except gi.repository.GLib.Error:
+                except GLib.Error:
                     continue  # gone while being read
     return entry
 
@@ -71,7 +70,7 @@ def answer(request):
             try:
                 if app is not None and app.get_process_id() == request["pid"]:
                     apps.append(node(app, [index], 0))
-            except gi.repository.GLib.Error:
+            except GLib.Error:
                 continue
         return {"apps": apps}
     target = at(request["path"])
@@ -79,8 +78,6 @@ def answer(request):
         names = [Atspi.Action.get_action_name(target, i)
                  for i in range(Atspi.Action.get_n_actions(target))]
         return {"done": Atspi.Action.do_action(target, names.index(request["action"]))}
-    if request["op"] == "focus":
-        return {"done": Atspi.Component.grab_focus(target)}
     raise ValueError("unknown request " + request["op"])
 
 

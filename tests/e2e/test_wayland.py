@@ -14,7 +14,7 @@ import shutil
 import threading
 import unittest
 
-from accessibility import AccessibilityBus, find
+from accessibility import AccessibilityBus
 from harness import E2ETestCase, REMOTE_PORT, START_PATH, Service, wait_for
 from test_bridge import CSP_BLOCKING_THE_SCHEME, FALLBACK_WARNING, GREETING, page_route
 from wayland import Compositor
