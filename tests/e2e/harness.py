@@ -72,6 +72,9 @@ class Display:
                 self.proc.wait()
         raise RuntimeError("no free X display")
 
+    def environment(self):
+        return {"DISPLAY": self.name}
+
     def close(self):
         if self.proc:
             self.proc.terminate()
@@ -182,8 +185,9 @@ class Program:
 
     def __init__(self, display, home, binary=BINARY, env=None):
         self.env = dict(os.environ)
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update({
-            "DISPLAY": display.name,
             "HOME": home,
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
@@ -193,10 +197,15 @@ class Program:
             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
             "LIBGL_ALWAYS_SOFTWARE": "1",
         })
+        # What reaches the display: DISPLAY for Xvfb, WAYLAND_DISPLAY and more for a compositor.
+        self.env.update(display.environment())
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        if env:
-            self.env.update(env)
+        # A value of None drops the variable.
+        for name, value in (env or {}).items():
+            if value is None:
+                self.env.pop(name, None)
+            else:
+                self.env[name] = value
         self.stderr_path = os.path.join(home, "stderr-%d.txt" % time.monotonic_ns())
         self._stderr = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen([binary], env=self.env, stdout=subprocess.DEVNULL,
@@ -295,16 +304,20 @@ class E2ETestCase(unittest.TestCase):
     def setUp(self):
         if not BINARY or not os.path.exists(BINARY):
             self.skipTest("QUILLORA_E2E_BINARY is not set to a built program")
-        if shutil.which("Xvfb") is None:
-            self.skipTest("Xvfb is not installed")
         self.home = tempfile.mkdtemp(prefix="quillora-e2e-")
-        self.display = Display()
+        self.display = self.make_display()
         self.addCleanup(self.display.close)
         self.service = Service(root_page=self.root_page)
         self.addCleanup(self.service.close)
         self.programs = []
         self.addCleanup(self._stop_programs)
         self.addCleanup(shutil.rmtree, self.home, True)
+
+    def make_display(self):
+        """The display the programs of this test use: Xvfb, unless a test case says otherwise."""
+        if shutil.which("Xvfb") is None:
+            self.skipTest("Xvfb is not installed")
+        return Display()
 
     def _stop_programs(self):
         for program in self.programs:

@@ -45,9 +45,13 @@ Result<void> GtkBackend::init() {
   // names the desktop entry: docks find the entry, and its icon, by this name.
   g_set_prgname(QUILLORA_IDENTIFIER);
   if (!gtk_init_check(nullptr, nullptr)) {
-    const char* display = std::getenv("DISPLAY");
-    return make_error(std::string("cannot open a display (DISPLAY=") +
-                      (display != nullptr ? display : "") + "): GTK could not be initialised");
+    // Either may be what the session meant: an X display or a Wayland compositor.
+    auto variable = [](const char* name) {
+      const char* value = std::getenv(name);
+      return std::string(name) + "=" + (value != nullptr ? value : "");
+    };
+    return make_error("cannot open a display (" + variable("DISPLAY") + ", " +
+                      variable("WAYLAND_DISPLAY") + "): GTK could not be initialised");
   }
   // Set after initialisation, which derives a capitalised class from the program name.
   gdk_set_program_class(QUILLORA_IDENTIFIER);

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "platform/open.h"
 #include "shell/download_name.h"
+#include "shell/gtk/accessible_gtk.h"
 
 namespace quillora::shell::gtk {
 namespace {
@@ -90,6 +91,13 @@ struct Download {
   std::string part_path() const { return final_path() + kPartSuffix; }
 };
 
+// The buttons' labels are the same in every row: screen readers hear which file each is for.
+void name_row_buttons(const Download& item) {
+  set_accessible_name(item.cancel, "Cancel " + item.name);
+  set_accessible_name(item.open, "Open " + item.name);
+  set_accessible_name(item.show, "Show " + item.name + " in its folder");
+}
+
 void open_in_background(std::string target) {
   // The system's default handler may take a moment to start: not on the main thread.
   GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
@@ -144,6 +152,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   item.cancel = gtk_button_new_with_mnemonic("_Cancel");
   item.open = gtk_button_new_with_mnemonic("_Open");
   item.show = gtk_button_new_with_mnemonic("_Show in folder");
+  name_row_buttons(item);
   gtk_widget_set_sensitive(item.open, FALSE);
   gtk_widget_set_sensitive(item.show, FALSE);
   gtk_box_pack_start(GTK_BOX(item.row), label, TRUE, TRUE, 0);
@@ -223,6 +232,7 @@ void on_finished(WebKitDownload*, gpointer data) {
   }
   item.name = name;
   if (item.row != nullptr) {
+    name_row_buttons(item);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(item.progress), 1.0);
     gtk_progress_bar_set_text(GTK_PROGRESS_BAR(item.progress), "Done");
     gtk_widget_set_sensitive(item.open, TRUE);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/accessible_gtk.h"
+
 namespace quillora::shell::gtk {
 namespace {
 
@@ -79,12 +81,17 @@ void free_prompt(gpointer data, GClosure*) {
 void show_prompt(WebKitWebView* view, WebKitPermissionRequest* request, PermissionStore& store,
                  std::string origin, Asked asked) {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  const std::string question = origin + " wants to " + asked.wants;
   GtkWidget* dialog = gtk_message_dialog_new(
       GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s wants to %s", origin.c_str(), asked.wants);
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
                                            "Your answer is remembered for this site.");
   gtk_window_set_title(GTK_WINDOW(dialog), kPromptTitle);
+  // GTK names a message dialog after its kind ("Question"); a screen reader announces what it
+  // is for, then the question.
+  set_accessible_name(dialog, kPromptTitle);
+  set_accessible_description(dialog, question);
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Block", GTK_RESPONSE_REJECT, "_Allow",
                          GTK_RESPONSE_ACCEPT, nullptr);
   auto* prompt = new OpenPrompt{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), &store,
