@@ -152,6 +152,11 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   GtkWidget* near = nullptr;
   if (WebKitWebView* view = webkit_download_get_web_view(download)) {
     near = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    // A pop-up goes with the window that opened it: the list belongs beside that window, so that
+    // it stays when the pop-up that started a download closes.
+    while (GTK_IS_WINDOW(near) && gtk_window_get_transient_for(GTK_WINDOW(near)) != nullptr) {
+      near = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(near)));
+    }
   }
   GtkWidget* rows = list.rows(near);
   item.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
