@@ -5,7 +5,6 @@ failing on a long name, two instances losing each other's decisions, and the Dow
 window's buttons.
 """
 
-import json
 import os
 import threading
 import unittest
@@ -14,7 +13,6 @@ import test_web_platform as web_platform
 from harness import REMOTE_PORT, SERVICE_PORT, Service, wait_for, xdotool
 from test_bridge import page_route, redirect_route, server_redirect_route
 
-PROMPT_TITLE = web_platform.PROMPT_TITLE
 process_windows = web_platform.process_windows
 
 
