@@ -17,6 +17,8 @@
   // runs. It travels inside the keyed message, so the native side judges each message by the
   // document that sent it, even while the web view is already navigating elsewhere.
   var DOCUMENT_ADDRESS = window.location.href;
+  // Its origin as well: a sandboxed document has an opaque one ("null") whatever its address.
+  var DOCUMENT_ORIGIN = self.origin;
   var JSON_TYPE = 'application/json';
   var BYTES_TYPE = 'application/octet-stream';
   var bind = Function.prototype.bind;
@@ -193,10 +195,11 @@
     return !!channelPost;
   }
 
-  // The members every message of this document carries, as JSON text: the key and the
-  // document's address (written once, not per message), and the mark of a bytes payload.
+  // The members every message of this document carries, as JSON text: the key, the document's
+  // address and origin (written once, not per message), and the mark of a bytes payload.
   var KEYED_MEMBERS = ',' + stringify(config.keyMember) + ':"' + KEY + '"' +
-    ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS);
+    ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS) +
+    ',' + stringify(config.originMember) + ':' + stringify(DOCUMENT_ORIGIN);
   var BYTES_MEMBER = ',' + stringify(config.bytesMember) + ':true';
 
   // The message as JSON text. The page's values are written one by one and the key is added as

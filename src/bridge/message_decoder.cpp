@@ -196,6 +196,11 @@ Result<PostedMessage> decode_message(std::string_view text) {
     if (!document) return Error{document.error()};
     out.document_address = std::move(*document);
   }
+  if (message.contains(wire::kOriginMember)) {
+    auto origin = string_member(message, wire::kOriginMember);
+    if (!origin) return Error{origin.error()};
+    out.opaque_origin = *origin == "null";
+  }
   return out;
 }
 

@@ -30,6 +30,10 @@ struct PostedMessage {
   // The address of the document that sent the message, as its bootstrap recorded it; empty
   // when the message has none.
   std::string document_address;
+  // The document's origin is opaque (a sandboxed document): such a document is no page of the
+  // application, whatever its address. The bootstrap always says; a message that does not is
+  // judged by its address alone.
+  bool opaque_origin = false;
 };
 
 // Fails with the text the page's console shows: the JSON reader's message, or what member is

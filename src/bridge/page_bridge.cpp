@@ -34,6 +34,7 @@ std::string make_bootstrap(const BridgeConfig& config) {
       {"keyMember", wire::kKeyMember},
       {"bytesMember", wire::kBytesMember},
       {"documentMember", wire::kDocumentMember},
+      {"originMember", wire::kOriginMember},
   };
   std::string script = with_bridge_global(kBootstrapTemplate, "bootstrap.js");
   const auto at = script.find(kConfigPlaceholder);
@@ -146,6 +147,7 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
       .body = std::move(posted.body),
       .headers = std::move(posted.headers),
       .invoke_key = std::move(posted.invoke_key),
+      .opaque_origin = posted.opaque_origin,
   };
   // Script evaluation carries every reply when the document cannot use the scheme (the
   // data channel needs it) and for the data-channel fetch itself.
@@ -217,9 +219,14 @@ std::optional<std::vector<policy::PolicyEntry>> PageBridge::admit(const PageConn
                                                                   const BridgeRequest& request,
                                                                   ReplySlot& responder) {
   const bool is_fetch = request.command == wire::kDataChannelFetch;
-  policy::Decision decision = config_.policy->decide(
-      request.command, page.window_label(), page.webview_label(), request.page_url,
-      is_fetch ? policy::Enforcement::kExempt : policy::Enforcement::kNormal);
+  const auto enforcement = is_fetch ? policy::Enforcement::kExempt : policy::Enforcement::kNormal;
+  policy::Decision decision =
+      request.opaque_origin
+          ? config_.policy->decide_for_origin(request.command, page.window_label(),
+                                              page.webview_label(),
+                                              policy::RemoteOrigin{request.page_url}, enforcement)
+          : config_.policy->decide(request.command, page.window_label(), page.webview_label(),
+                                   request.page_url, enforcement);
   if (decision.refused()) {
     responder.reply(BridgeReply::error(decision.refusal));
     return std::nullopt;

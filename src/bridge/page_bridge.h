@@ -151,6 +151,8 @@ inline constexpr std::string_view kBytesMember = "__quilloraBytes";
 // Posted-message member: the address of the sending document, as the bootstrap took it when that
 // document started.
 inline constexpr std::string_view kDocumentMember = "__quilloraDocument";
+// Posted-message member: the sending document's origin (self.origin), "null" when it is opaque.
+inline constexpr std::string_view kOriginMember = "__quilloraOrigin";
 inline constexpr std::string_view kGlobalObject = "__QUILLORA_BRIDGE__";
 inline constexpr std::string_view kDataChannelFamily = "__bridge";
 inline constexpr std::string_view kDataChannelFetch = "plugin:__bridge|fetch";

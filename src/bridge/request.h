@@ -63,6 +63,10 @@ struct BridgeRequest {
   BridgeBody body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string invoke_key;
+  // The sending document's origin is opaque (a sandboxed document): it is remote whatever
+  // page_url says. Only the message transport can tell; over the scheme such a document sends
+  // "Origin: null", which is no address.
+  bool opaque_origin = false;
 
   // The name argument errors use for this command: the operation for "plugin:" keys
   // ("plugin:shell|open" -> "open"), the whole command otherwise.

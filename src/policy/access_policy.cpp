@@ -92,7 +92,14 @@ std::optional<std::vector<PolicyEntry>> AccessPolicy::lookup_unlocked(
 Decision AccessPolicy::decide(std::string_view command, std::string_view window_label,
                               std::string_view webview_label, const url::Url& page_url,
                               Enforcement enforcement) const {
-  const RequestOrigin origin = classify_origin(page_url, context_);
+  return decide_for_origin(command, window_label, webview_label,
+                           classify_origin(page_url, context_), enforcement);
+}
+
+Decision AccessPolicy::decide_for_origin(std::string_view command, std::string_view window_label,
+                                         std::string_view webview_label,
+                                         const RequestOrigin& origin,
+                                         Enforcement enforcement) const {
   std::optional<std::vector<PolicyEntry>> entries;
   bool listed = false;
   {

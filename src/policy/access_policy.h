@@ -87,6 +87,11 @@ class AccessPolicy {
   Decision decide(std::string_view command, std::string_view window_label,
                   std::string_view webview_label, const url::Url& page_url,
                   Enforcement enforcement = Enforcement::kNormal) const;
+  // The same for a page already classified, such as a document whose origin is opaque (a
+  // sandboxed document), which is remote whatever its address.
+  Decision decide_for_origin(std::string_view command, std::string_view window_label,
+                             std::string_view webview_label, const RequestOrigin& origin,
+                             Enforcement enforcement = Enforcement::kNormal) const;
 
   const Table& allowed() const { return allowed_; }
   const PolicyContext& context() const { return context_; }

@@ -4,8 +4,11 @@ namespace quillora::shell {
 namespace {
 
 constexpr int kMaxNumber = 9999;
-// Longest name most file systems take, in bytes; room is left for " (9999)" and ".part".
-constexpr std::size_t kMaxNameBytes = 255 - 16;
+// Longest name most file systems take, in bytes, less what a download adds to a name while it
+// runs: " (9999)", then ".part", and the engine's own ".wkdownload" after that.
+constexpr std::size_t kMaxNameBytes = 255 - 7 - 5 - 11;
+// An extension longer than this is cut with the rest of the name rather than kept whole.
+constexpr std::size_t kMaxKeptExtensionBytes = 32;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -34,7 +37,16 @@ std::string safe_download_name(std::string_view suggested) {
   while (start < name.size() && (name[start] == '.' || is_blank(name[start]))) ++start;
   name.erase(0, start);
   while (!name.empty() && (is_blank(name.back()) || name.back() == '.')) name.pop_back();
-  name = truncate_utf8(std::move(name), kMaxNameBytes);
+  if (name.size() > kMaxNameBytes) {
+    // The extension says what the file is: the stem gives way first.
+    const std::size_t dot = name.rfind('.');
+    const std::size_t extension = dot == std::string::npos ? 0 : name.size() - dot;
+    if (extension > 1 && extension <= kMaxKeptExtensionBytes) {
+      name = truncate_utf8(name.substr(0, dot), kMaxNameBytes - extension) + name.substr(dot);
+    } else {
+      name = truncate_utf8(std::move(name), kMaxNameBytes);
+    }
+  }
   return name.empty() ? "download" : name;
 }
 

@@ -12,7 +12,10 @@
 namespace quillora::shell {
 
 // The file name to use for `suggested`: its last path component, without control characters,
-// leading dots or surrounding blanks; "download" when nothing is left.
+// leading dots or surrounding blanks; "download" when nothing is left. A name is at most 232
+// bytes, so that it stays within the 255 of most file systems with everything a download adds
+// to it (" (9999)", ".part", ".wkdownload"); a longer one loses the end of its stem, keeping
+// its extension.
 std::string safe_download_name(std::string_view suggested);
 
 // The first of `name`, "stem (1).ext", "stem (2).ext", ... for which `taken` says false. The

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,9 @@
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/file_lock.h"
+#include "platform/random.h"
 
 namespace quillora::shell {
 namespace {
@@ -105,13 +109,36 @@ std::string format_permission_file(const std::vector<PermissionEntry>& entries) 
   return text;
 }
 
-PermissionStore::PermissionStore(std::string path) : path_(std::move(path)) {
-  if (path_.empty()) return;
-  std::ifstream file(path_, std::ios::binary);
-  if (!file) return;
+namespace {
+
+// The decisions in the file at `path`; none when it is missing or not a permission file.
+std::vector<PermissionEntry> read_permission_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
   std::ostringstream text;
   text << file.rdbuf();
-  if (auto entries = parse_permission_file(text.str())) entries_ = std::move(*entries);
+  auto entries = parse_permission_file(text.str());
+  return entries ? std::move(*entries) : std::vector<PermissionEntry>{};
+}
+
+// A name beside `path` that no other writer picks: another instance of the program may be
+// writing its own at the same moment.
+std::string temporary_name(const std::string& path) {
+  std::array<std::uint8_t, 8> random{};
+  if (!platform::fill_random(random)) return path + ".new";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = path + ".new-";
+  for (std::uint8_t byte : random) {
+    name += kHex[byte >> 4];
+    name += kHex[byte & 0xF];
+  }
+  return name;
+}
+
+}  // namespace
+
+PermissionStore::PermissionStore(std::string path) : path_(std::move(path)) {
+  if (!path_.empty()) entries_ = read_permission_file(path_);
 }
 
 Decision PermissionStore::decision(std::string_view origin, Permission permission) const {
@@ -132,28 +159,47 @@ std::vector<std::string> PermissionStore::origins(Permission permission, Decisio
 Result<void> PermissionStore::remember(const std::string& origin, Permission permission,
                                        Decision decision) {
   if (!is_storable_origin(origin)) return make_error("cannot remember a decision for " + origin);
-  std::erase_if(entries_, [&](const PermissionEntry& e) {
-    return e.origin == origin && e.permission == permission;
-  });
-  if (decision != Decision::kAsk) entries_.push_back({origin, permission, decision});
-  if (path_.empty()) return {};
+  auto apply = [&](std::vector<PermissionEntry>& entries) {
+    std::erase_if(entries, [&](const PermissionEntry& e) {
+      return e.origin == origin && e.permission == permission;
+    });
+    if (decision != Decision::kAsk) entries.push_back({origin, permission, decision});
+  };
+  if (path_.empty()) {
+    apply(entries_);
+    return {};
+  }
 
   namespace fs = std::filesystem;
   std::error_code error;
   fs::create_directories(fs::path(path_).parent_path(), error);
-  const std::string temporary = path_ + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << format_permission_file(entries_);
-    file.flush();
-    if (!file) return make_error("cannot write " + temporary);
-  }
-  fs::rename(temporary, path_, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return make_error("cannot replace " + path_);
-  }
-  return {};
+  // Other instances of the program share the file: under the lock, what they wrote meanwhile
+  // is read back and kept, and this one decision changes on top of it.
+  auto written = platform::with_file_lock(path_ + ".lock", [&]() -> Result<void> {
+    std::vector<PermissionEntry> entries = read_permission_file(path_);
+    apply(entries);
+    const std::string temporary = temporary_name(path_);
+    {
+      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+      file << format_permission_file(entries);
+      file.flush();
+      if (!file) {
+        file.close();
+        fs::remove(temporary, error);
+        return make_error("cannot write " + temporary);
+      }
+    }
+    fs::rename(temporary, path_, error);
+    if (error) {
+      fs::remove(temporary, error);
+      return make_error("cannot replace " + path_);
+    }
+    entries_ = std::move(entries);
+    return {};
+  });
+  // Unwritten, the decision still holds until the program ends.
+  if (!written) apply(entries_);
+  return written;
 }
 
 }  // namespace quillora::shell

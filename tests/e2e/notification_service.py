@@ -1,7 +1,8 @@
 """A stand-in desktop notification service for the end-to-end tests.
 
 Owns org.freedesktop.Notifications on the session bus it is started on and records every
-call as one JSON line in the file named by its first argument. The test drives it through
+call as one JSON line in the file named by its first argument. A second argument, when given,
+lists the capabilities it reports, comma-separated (by default "actions,body"). The test drives it through
 its own interface, org.quillora.Test.NotificationService: Invoke(id, action) emits
 ActionInvoked as a click on a notification does, and Close(id) emits NotificationClosed.
 
@@ -49,6 +50,7 @@ def main():
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     node = Gio.DBusNodeInfo.new_for_xml(XML)
     state = {"next": 1}
+    capabilities = sys.argv[2].split(",") if len(sys.argv) > 2 else ["actions", "body"]
 
     def record(entry):
         log.write(json.dumps(entry) + "\n")
@@ -71,7 +73,7 @@ def main():
             invocation.return_value(None)
             emit("NotificationClosed", "(uu)", (args[0], 3))
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("stand-in", "quillora", "1", "1.2")))
         elif method == "Invoke":

@@ -77,7 +77,8 @@ def bootstrap_route():
     source = os.path.join(os.path.dirname(os.path.dirname(HERE)), "src", "bridge", "bootstrap.js")
     config = {"key": "k", "scheme": "ipc", "localhostHost": False,
               "callbackHeader": "C", "errorHeader": "E", "keyHeader": "K", "replyHeader": "R",
-              "keyMember": "k", "bytesMember": "b", "documentMember": "d"}
+              "keyMember": "k", "bytesMember": "b", "documentMember": "d",
+              "originMember": "o"}
 
     def serve(handler, body=None):
         with open(source, encoding="utf-8") as f:

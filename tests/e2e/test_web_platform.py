@@ -101,11 +101,13 @@ class PopupTest(WebPlatformTestCase):
         self.assertEqual(popup["scheme"], "failed")
         # The size the opener asked for.
         self.assertEqual((popup["width"], popup["height"]), (420, 480))
-        # Its own window, titled as its page, beside the main window.
+        # Its own window, titled as its page and its site (not https: marked), beside the main
+        # window.
+        title = "Not secure: Sign in to the test service (%s)" % self.remote.origin
         windows = wait_for(lambda: process_windows(self.xd, pid) if len(process_windows(self.xd, pid)) == 2 else None,
                            what="the pop-up window")
-        self.assertEqual(set(windows), {"Quillora", "Sign in to the test service"})
-        geometry = self.xd.geometry(windows["Sign in to the test service"])
+        self.assertEqual(set(windows), {"Quillora", title})
+        geometry = self.xd.geometry(windows[title])
         self.assertEqual((geometry["width"], geometry["height"]), (420, 480))
         self.proceed.set()
 
@@ -183,10 +185,12 @@ class PermissionTest(WebPlatformTestCase):
             self.assertEqual(f.read(), "allow notifications %s\n" % self.service.origin)
 
 
-class NotificationTest(WebPlatformTestCase):
+class NotificationTestCase(WebPlatformTestCase):
     """Against a stand-in notification service on a session bus of the test's own."""
 
     root_page = "notifications.html"
+    # What the stand-in service says it can do; None: its own default.
+    capabilities = None
 
     def setUp(self):
         super().setUp()
@@ -197,7 +201,8 @@ class NotificationTest(WebPlatformTestCase):
         self.bus_address = bus.stdout.readline().strip()
         self.log = os.path.join(self.home, "notifications.jsonl")
         service = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "notification_service.py"), self.log],
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "notification_service.py"), self.log]
+            + ([",".join(self.capabilities)] if self.capabilities else []),
             env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address))
         self.addCleanup(service.wait)
         self.addCleanup(service.terminate)
@@ -240,6 +245,8 @@ class NotificationTest(WebPlatformTestCase):
         order = [w.id for w in self.xd.root.query_tree().children]
         return order.index(upper.id) > order.index(lower.id)
 
+
+class NotificationTest(NotificationTestCase):
     def test_a_click_on_the_notification_reaches_the_page_and_raises_its_window(self):
         window = self.start(env={"DBUS_SESSION_BUS_ADDRESS": self.bus_address})
         self.assertEqual(self.service.next_report(), {"event": "start", "permission": "granted"})
@@ -268,7 +275,9 @@ class NotificationTest(WebPlatformTestCase):
         self.assertIsNone(self.program.proc.poll())
 
 
-class DownloadTest(WebPlatformTestCase):
+class DownloadTestCase(WebPlatformTestCase):
+    """A page that starts each download the test serves, one after the other."""
+
     root_page = "downloads.html"
 
     def setUp(self):
@@ -316,6 +325,8 @@ class DownloadTest(WebPlatformTestCase):
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
             f.write(line + "\n")
 
+
+class DownloadTest(DownloadTestCase):
     def test_saves_beside_existing_files_without_a_partial_file_under_the_final_name(self):
         folder = os.path.join(self.home, "Fetched")
         os.makedirs(folder)

@@ -15,6 +15,8 @@ namespace quillora::shell::gtk {
 namespace {
 
 constexpr const char* kPartSuffix = ".part";
+// The engine writes a download to its destination with this added, and renames it when done.
+constexpr const char* kEngineSuffix = ".wkdownload";
 
 bool exists(const std::string& path) {
   struct stat info;
@@ -75,16 +77,25 @@ DownloadList& download_list() {
   return list;
 }
 
+// What a row's "Open" and "Show in folder" buttons open. Owned by the row, so that the
+// buttons keep working while the row is shown, long after the download itself is gone.
+struct RowTargets {
+  std::string file;
+  std::string folder;
+};
+
 // One download: its row in the list and where its bytes go.
 struct Download {
   WebKitDownload* download = nullptr;  // not a reference: the item goes with the download
   std::string folder;
   std::string name;  // final file name, reserved while running
   GtkWidget* row = nullptr;
+  GtkWidget* label = nullptr;
   GtkWidget* progress = nullptr;
   GtkWidget* cancel = nullptr;
   GtkWidget* open = nullptr;
   GtkWidget* show = nullptr;
+  RowTargets* targets = nullptr;  // the row's; valid while `row` is set
   bool ended = false;
 
   std::string final_path() const { return folder + "/" + name; }
@@ -98,7 +109,13 @@ void name_row_buttons(const Download& item) {
   set_accessible_name(item.show, "Show " + item.name + " in its folder");
 }
 
-void open_in_background(std::string target) {
+// Opens a file or folder with the system's default handler, which takes addresses: the path
+// goes as a file URI.
+void open_in_background(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (uri == nullptr) return;
+  std::string target(uri);
+  g_free(uri);
   // The system's default handler may take a moment to start: not on the main thread.
   GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
   g_task_set_task_data(task, new std::string(std::move(target)),
@@ -128,8 +145,11 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   g_mkdir_with_parents(item.folder.c_str(), 0755);
   item.name = free_download_name(
       safe_download_name(suggested != nullptr ? suggested : ""), [&](const std::string& name) {
+        // Every name the bytes pass through is taken when anything has it, a symlink too: the
+        // engine would write through it.
         const std::string path = item.folder + "/" + name;
-        return list.reserved.count(name) > 0 || exists(path) || exists(path + kPartSuffix);
+        return list.reserved.count(name) > 0 || exists(path) || exists(path + kPartSuffix) ||
+               exists(path + kPartSuffix + kEngineSuffix);
       });
   list.reserved.insert(item.name);
 
@@ -140,11 +160,19 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   GtkWidget* near = nullptr;
   if (WebKitWebView* view = webkit_download_get_web_view(download)) {
     near = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    // A pop-up goes with the window that opened it: the list belongs beside that window, so that
+    // it stays when the pop-up that started a download closes.
+    while (GTK_IS_WINDOW(near) && gtk_window_get_transient_for(GTK_WINDOW(near)) != nullptr) {
+      near = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(near)));
+    }
   }
   GtkWidget* rows = list.rows(near);
   item.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  GtkWidget* label = gtk_label_new(item.name.c_str());
+  GtkWidget* label = item.label = gtk_label_new(item.name.c_str());
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+  // Room for the name: an ellipsized label would otherwise shrink to its ellipsis.
+  gtk_label_set_width_chars(GTK_LABEL(label), 24);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 48);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   item.progress = gtk_progress_bar_new();
   gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(item.progress), TRUE);
@@ -161,20 +189,25 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   gtk_box_pack_start(GTK_BOX(item.row), item.open, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(item.row), item.show, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(rows), item.row, FALSE, FALSE, 0);
+  item.targets = new RowTargets{item.final_path(), item.folder};
+  g_object_set_data_full(G_OBJECT(item.row), "quillora-download-targets", item.targets,
+                         [](gpointer data) { delete static_cast<RowTargets*>(data); });
   // The row may go with the window before the download ends.
   g_signal_connect(item.row, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     static_cast<Download*>(data)->row = nullptr;
+                     auto* gone = static_cast<Download*>(data);
+                     gone->row = nullptr;
+                     gone->targets = nullptr;
                    }),
                    &item);
   g_signal_connect_swapped(item.cancel, "clicked", G_CALLBACK(webkit_download_cancel), download);
   g_signal_connect(item.open, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                     open_in_background(static_cast<Download*>(data)->final_path());
+                     open_in_background(static_cast<RowTargets*>(data)->file);
                    }),
-                   &item);
+                   item.targets);
   g_signal_connect(item.show, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-                     open_in_background(static_cast<Download*>(data)->folder);
+                     open_in_background(static_cast<RowTargets*>(data)->folder);
                    }),
-                   &item);
+                   item.targets);
   gtk_widget_show_all(item.row);
   list.set_title("Downloading " + item.name);
   return TRUE;
@@ -232,6 +265,8 @@ void on_finished(WebKitDownload*, gpointer data) {
   }
   item.name = name;
   if (item.row != nullptr) {
+    gtk_label_set_text(GTK_LABEL(item.label), item.name.c_str());
+    item.targets->file = item.final_path();
     name_row_buttons(item);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(item.progress), 1.0);
     gtk_progress_bar_set_text(GTK_PROGRESS_BAR(item.progress), "Done");
@@ -257,12 +292,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
       [](gpointer data, GClosure*) {
         auto* item = static_cast<Download*>(data);
         if (!item->ended) download_list().reserved.erase(item->name);
-        // The row may stay in the list; its buttons must not reach back.
+        // The row stays in the list with what its buttons open; nothing of it reaches back.
         if (item->row != nullptr) {
           g_signal_handlers_disconnect_by_data(item->row, item);
           g_signal_handlers_disconnect_by_data(item->cancel, item->download);
-          g_signal_handlers_disconnect_by_data(item->open, item);
-          g_signal_handlers_disconnect_by_data(item->show, item);
         }
         delete item;
       },

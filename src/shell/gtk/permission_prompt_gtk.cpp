@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/gtk/accessible_gtk.h"
+#include "shell/gtk/document_origin_gtk.h"
 
 namespace quillora::shell::gtk {
 namespace {
@@ -110,7 +111,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   auto asked = asked_by(request);
   if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
     // Device names only for a site that may already use a camera or microphone.
-    std::string origin = shown_origin(view);
+    std::string origin = document_origin(view);
     bool allowed =
         !origin.empty() && (store.decision(origin, Permission::kCamera) == Decision::kAllow ||
                             store.decision(origin, Permission::kMicrophone) == Decision::kAllow);
@@ -119,7 +120,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   }
   if (!asked) return FALSE;  // the engine's default: refused
 
-  std::string origin = shown_origin(view);
+  std::string origin = document_origin(view);
   if (origin.empty() || !gtk_widget_get_mapped(GTK_WIDGET(view))) {
     webkit_permission_request_deny(request);  // no site to name, or nobody to ask
     return TRUE;
@@ -163,18 +164,6 @@ gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* q
 }
 
 }  // namespace
-
-std::string shown_origin(WebKitWebView* view) {
-  const gchar* uri = webkit_web_view_get_uri(view);
-  if (uri == nullptr) return {};
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-  if (origin == nullptr) return {};
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string serialized = text != nullptr ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return serialized;
-}
 
 void handle_permission_requests(WebKitWebView* view, PermissionStore& store) {
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), &store);

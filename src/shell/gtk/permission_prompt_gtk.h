@@ -14,9 +14,9 @@
 
 namespace quillora::shell::gtk {
 
+// Requests are judged by the origin of the document that made them (document_origin_gtk.h),
+// never by the address the view is navigating to: track_document_origin() must run for `view`
+// first.
 void handle_permission_requests(WebKitWebView* view, PermissionStore& store);
-
-// The origin of the document `view` shows ("scheme://host[:port]"), empty for an opaque one.
-std::string shown_origin(WebKitWebView* view);
 
 }  // namespace quillora::shell::gtk

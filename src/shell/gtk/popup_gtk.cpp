@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "shell/gtk/document_origin_gtk.h"
 
 namespace quillora::shell::gtk {
 namespace {
@@ -11,6 +14,10 @@ constexpr int kDefaultWidth = 600;
 constexpr int kDefaultHeight = 700;
 
 constexpr const char* kFamilyKey = "quillora-popup-family";
+
+// The most characters of a page's own title a pop-up's title shows, so that the site's
+// address after it stays in view.
+constexpr glong kMaxPageTitleChars = 80;
 
 // A window's pop-ups, and theirs, all the way down.
 struct PopupFamily {
@@ -33,13 +40,17 @@ struct Popup {
 };
 
 void show_title(WebKitWebView* view, GtkWidget* window) {
-  const gchar* title = webkit_web_view_get_title(view);
-  if (title == nullptr || *title == '\0') title = webkit_web_view_get_uri(view);
-  gtk_window_set_title(GTK_WINDOW(window), title != nullptr ? title : "");
+  const std::string title = popup_title(webkit_web_view_get_title(view), document_origin(view));
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
 }
 
 void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
   show_title(view, static_cast<Popup*>(data)->window);
+}
+
+// A new document: its origin is known now, its title perhaps not yet.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) show_title(view, static_cast<Popup*>(data)->window);
 }
 
 // The opener has finished setting the pop-up up (size, features): show it.
@@ -96,12 +107,33 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
   g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), popup);
   g_signal_connect(view, "close", G_CALLBACK(on_close), popup);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title), popup);
+  // After the setup, which records each document's origin as it commits.
   if (state.setup) state.setup(view);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), popup);
   allow_popups_in_family(view, state.setup, state.family);
   return GTK_WIDGET(view);
 }
 
 }  // namespace
+
+std::string popup_title(const char* page_title, const std::string& origin) {
+  std::string title;
+  if (page_title != nullptr && *page_title != '\0') {
+    if (g_utf8_strlen(page_title, -1) > kMaxPageTitleChars) {
+      gchar* cut = g_utf8_substring(page_title, 0, kMaxPageTitleChars);
+      title = std::string(cut) + "\u2026";
+      g_free(cut);
+    } else {
+      title = page_title;
+    }
+  }
+  constexpr std::string_view kHttps = "https://";
+  const bool secure = origin.rfind(kHttps, 0) == 0;
+  // A secure page is named by its host (and port); any other by its whole origin.
+  const std::string site = secure ? origin.substr(kHttps.size()) : origin;
+  if (!site.empty()) title += title.empty() ? site : " (" + site + ")";
+  return secure ? title : kNotSecureMark + title;
+}
 
 void allow_popups(WebKitWebView* opener, PopupViewSetup setup) {
   auto family = std::make_shared<PopupFamily>();

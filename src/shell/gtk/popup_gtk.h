@@ -9,6 +9,11 @@
 // window has a pop-up open, messages on that window's channel are not taken: see
 // has_open_popups().
 //
+// A pop-up's title names the site it shows, so that the user sees who gets what they type: the
+// page's title (cut to 80 characters) and the origin of its document, "Sign in - Example ID
+// (id.example.com)"; a page that is not https is marked, "Not secure: Sign in
+// (http://id.example.com)". An untitled page shows its site only, never its path or query.
+//
 // Links marked for a new tab are not pop-ups: the link script hands them to the default
 // browser, and the engine's own new-window request for such a click is refused here.
 //
@@ -18,6 +23,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <string>
 
 namespace quillora::shell::gtk {
 
@@ -28,6 +34,13 @@ using PopupViewSetup = std::function<void(WebKitWebView*)>;
 // Lets pages in `opener` open pop-ups; `setup` runs for each pop-up's web view, and the
 // pop-ups' own pop-ups are allowed the same way.
 void allow_popups(WebKitWebView* opener, PopupViewSetup setup);
+
+// What a page that is not https has before its pop-up's title.
+inline constexpr const char* kNotSecureMark = "Not secure: ";
+
+// The pop-up's title for a page titled `page_title` (null or empty: none) whose document has
+// `origin` (empty: none known).
+std::string popup_title(const char* page_title, const std::string& origin);
 
 // Whether a pop-up opened from `view` (or from one of its pop-ups) is still open. A posted
 // message that reaches `view`'s handler meanwhile may come from any of them.

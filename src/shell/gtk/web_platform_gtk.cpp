@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "shell/gtk/document_origin_gtk.h"
 #include "shell/gtk/downloads_gtk.h"
 #include "shell/gtk/notifications_gtk.h"
 #include "shell/gtk/permission_prompt_gtk.h"
@@ -61,6 +62,7 @@ ContextServices& services_of(WebKitWebContext* context,
 
 // The services every page of a context gets, the main window's and the pop-ups' alike.
 void attach_page_services(WebKitWebView* view, ContextServices& services) {
+  track_document_origin(view);
   handle_permission_requests(view, services.permissions);
   show_notifications_on_desktop(view);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "fakes.h"
 
@@ -52,6 +54,24 @@ TEST(MessageDecoder, BytesMarkerTurnsANumberArrayIntoRawBytes) {
   EXPECT_FALSE(plain->body.is_bytes());
 }
 
+TEST(MessageDecoder, OnlyAnOpaqueOriginMarksTheDocumentOpaque) {
+  struct Case {
+    std::optional<std::string> origin;  // nothing: no member at all
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"null", true},        {"http://127.0.0.1:1420", false}, {"", false}, {"NULL", false},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    auto text = nlohmann::json::parse(message_text("plugin:app|name", "{}"));
+    if (c.origin) text["__quilloraOrigin"] = *c.origin;
+    auto decoded = decode_message(text.dump());
+    ASSERT_TRUE(decoded) << text.dump() << ": " << decoded.error();
+    EXPECT_EQ(decoded->opaque_origin, c.opaque) << text.dump();
+  }
+}
+
 TEST(MessageDecoder, FailureTexts) {
   auto with = [](std::string_view member, nlohmann::json value) {
     auto text = nlohmann::json::parse(message_text("greet", "{}"));
@@ -96,6 +116,7 @@ TEST(MessageDecoder, FailureTexts) {
       {without("__quilloraKey"), "missing field `__quilloraKey`"},
       {with("__quilloraKey", nullptr), "invalid type: null, expected a string"},
       {with("__quilloraDocument", 1), "invalid type: integer `1`, expected a string"},
+      {with("__quilloraOrigin", false), "invalid type: boolean `false`, expected a string"},
       {bytes_with({1, 256}), "invalid type: integer `256`, expected a byte"},
       {bytes_with({1, -1}), "invalid type: integer `-1`, expected a byte"},
       {bytes_with({{"a", 1}}), "invalid type: map, expected a sequence of bytes"},

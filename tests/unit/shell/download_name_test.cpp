@@ -38,9 +38,39 @@ TEST(DownloadName, LongNamesAreCutOnACharacterBoundary) {
   std::string long_name;
   for (int i = 0; i < 200; ++i) long_name += "é";  // two bytes each
   std::string safe = safe_download_name(long_name);
-  EXPECT_LE(safe.size(), 239u);
-  EXPECT_EQ(safe.size() % 2, 0u);
+  EXPECT_EQ(safe.size(), 232u);
   EXPECT_EQ(safe, long_name.substr(0, safe.size()));
+}
+
+TEST(DownloadName, LongNamesLeaveRoomForWhatADownloadAddsAndKeepTheirExtension) {
+  struct Case {
+    std::string suggested;
+    std::string expected;
+  };
+  const std::string e = "é";
+  auto repeat = [](const std::string& part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  const Case cases[] = {
+      {repeat("a", 232), repeat("a", 232)},
+      {repeat("a", 228) + ".txt", repeat("a", 228) + ".txt"},
+      {repeat("a", 235) + ".txt", repeat("a", 228) + ".txt"},
+      // The stem is cut between characters, never inside one.
+      {repeat(e, 150) + ".pdf", repeat(e, 114) + ".pdf"},
+      // An extension longer than an extension is cut with the rest.
+      {"x." + repeat("b", 300), "x." + repeat("b", 230)},
+      {repeat("a", 300), repeat("a", 232)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suggested);
+    const std::string safe = safe_download_name(c.suggested);
+    EXPECT_EQ(safe, c.expected);
+    // The longest name the download passes through still fits a 255-byte file name.
+    EXPECT_LE(safe.size() + std::string(" (9999)").size() + std::string(".part.wkdownload").size(),
+              255u);
+  }
 }
 
 TEST(DownloadName, TakenNamesGetTheFirstFreeNumberBeforeTheExtension) {

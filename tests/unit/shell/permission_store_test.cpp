@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace quillora::shell {
 namespace {
@@ -165,8 +167,31 @@ TEST_F(PermissionFile, AFileThatCannotBeWrittenIsReportedAndTheDecisionStillHold
   PermissionStore store(path());
   auto result = store.remember(kSite, Permission::kCamera, Decision::kAllow);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "cannot write " + path() + ".new");
+  EXPECT_EQ(result.error(), "cannot lock " + path() + ".lock: Not a directory (os error 20)");
   EXPECT_EQ(store.decision(kSite, Permission::kCamera), Decision::kAllow);
+}
+
+TEST_F(PermissionFile, StoresSharingTheFileKeepEachOthersDecisions) {
+  // Two instances of the program, both started before either decided anything.
+  PermissionStore first(path());
+  PermissionStore second(path());
+  ASSERT_TRUE(first.remember(kSite, Permission::kGeolocation, Decision::kBlock).ok());
+  ASSERT_TRUE(second.remember(kSite, Permission::kNotifications, Decision::kAllow).ok());
+  // The same decision made again by the first replaces the second's.
+  ASSERT_TRUE(first.remember(kSite, Permission::kNotifications, Decision::kBlock).ok());
+  EXPECT_EQ(read(),
+            "block geolocation https://example.com\n"
+            "block notifications https://example.com\n");
+  // Each knows what the file said when it last wrote.
+  EXPECT_EQ(second.decision(kSite, Permission::kGeolocation), Decision::kBlock);
+  EXPECT_EQ(first.decision(kSite, Permission::kNotifications), Decision::kBlock);
+  // Only the file and its lock stay: every temporary name was renamed away.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(path()).parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"site-permissions", "site-permissions.lock"}));
 }
 
 TEST_F(PermissionFile, WithoutAPathDecisionsLastOnlyAsLongAsTheStore) {
