@@ -52,6 +52,14 @@ CASES = {
     "fail_environment": {"scenario": "fail_environment.json", "dpi": 96},
     "fail_controller": {"scenario": "fail_controller.json", "dpi": 96},
     "fail_document_script": {"scenario": "fail_document_script.json", "dpi": 96},
+    "many_requests": {"scenario": "many_requests.json", "dpi": 96},
+    "evict": {"scenario": "evict.json", "dpi": 96},
+    "renderer_failed": {"scenario": "renderer_failed.json", "dpi": 96},
+    "browser_failed": {"scenario": "browser_failed.json", "dpi": 96},
+    "browser_failed_again": {"scenario": "browser_failed_again.json", "dpi": 96},
+    # Closed as soon as the window is there, while the runtime still creates the controller.
+    "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
+                              "close_when_shown": True},
 }
 
 
@@ -226,7 +234,10 @@ def run_program(args, case, wine, runtime):
                     result["window_seen"] = True
                     break
                 time.sleep(0.1)
-            if window is not None:
+            if window is not None and case.get("close_when_shown"):
+                x.close_window(window)
+                result["closed_by_test"] = True
+            elif window is not None:
                 # The page plays; the window is read once the stand-in says it is done.
                 deadline = time.monotonic() + SCENARIO_TIMEOUT
                 while program.poll() is None and time.monotonic() < deadline:
@@ -268,8 +279,14 @@ def check_row(args):
         raise Skip(f"the run {case!r} left no results (it was skipped or failed to start)")
     with open(path, encoding="utf-8") as f:
         result = json.load(f)
+    record = read_record(results)
     try:
-        check(result, read_record(results), args.start_url)
+        # What the stand-in recorded as a fault (a call a real runtime would refuse or that
+        # breaks its rules) fails every row of the run.
+        faults = [r for r in record if r.get("event") == "fault"]
+        if faults:
+            raise Failed(f"the runtime recorded {len(faults)} faults, the first: {faults[:3]}")
+        check(result, record, args.start_url)
     except Failed as failure:
         print(f"FAIL {args.row}: {failure}")
         return 1

@@ -105,6 +105,9 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
       wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override;
   HRESULT do_ExecuteScript(LPCWSTR script,
                            wv2::ICoreWebView2ExecuteScriptCompletedHandler* done) override;
+  HRESULT do_add_ProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler,
+                               wv2::EventRegistrationToken* token) override;
+  HRESULT do_Reload() override;
 
  private:
   struct Filter {
@@ -119,6 +122,7 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   void play_next();
   void deliver_request(const Step& step);
   void deliver_message(const Step& step);
+  void fail_process(const Step& step);
   void finish_if_done();
   bool filtered(const RequestStep& request) const;
   std::string with_key(const std::string& text) const;
@@ -131,10 +135,12 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   std::vector<Ref<wv2::ICoreWebView2ContentLoadingEventHandler>> loading_handlers_;
   std::vector<Ref<wv2::ICoreWebView2WebMessageReceivedEventHandler>> message_handlers_;
   std::vector<Ref<wv2::ICoreWebView2WebResourceRequestedEventHandler>> request_handlers_;
+  std::vector<Ref<wv2::ICoreWebView2ProcessFailedEventHandler>> failure_handlers_;
   std::vector<std::shared_ptr<PendingRequest>> requests_;
   long long tokens_ = 0;
   bool navigated_ = false;
   bool closed_ = false;
+  bool browser_gone_ = false;  // its browser process "exited": nothing more is played
   bool done_ = false;
   std::size_t next_step_ = 0;
   bool waiting_ = false;             // for the answer of the current step
