@@ -362,6 +362,16 @@ def check_browser_failed_again(result, record, _):
            "the failure is reported as one of the start-up")
 
 
+def check_worker_replies(result, record, _):
+    """plugin:shell|open is answered from a worker: each of 40 calls answered once with the
+    open rule's refusal (a fault, such as a runtime object released on the worker, fails the
+    run)."""
+    for i in range(1, 41):
+        got = answer(record, f"open-{i}")
+        expect(got["status"] == 200 and ["Quillora-Reply", "error"] in got["headers"],
+               f"open-{i}: answered {got['status']} {got['headers']} {got['body']}")
+
+
 def check_closed_during_creation(result, record, _):
     """The window closed before the runtime had its controller ready: status 0, no report, and a
     controller that still came is closed once."""
@@ -423,6 +433,7 @@ ROWS = {
     "browser_failure_recreates": ("browser_failed", check_browser_failed),
     "browser_failure_close_exits_zero": ("browser_failed", closed_with_zero(controllers=2)),
     "browser_failure_not_recreated": ("browser_failed_again", check_browser_failed_again),
+    "replies_from_a_worker": ("worker_replies", check_worker_replies),
     "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
