@@ -58,6 +58,7 @@ CASES = {
     "browser_failed": {"scenario": "browser_failed.json", "dpi": 96},
     "browser_failed_again": {"scenario": "browser_failed_again.json", "dpi": 96},
     "worker_replies": {"scenario": "worker_replies.json", "dpi": 96},
+    "window_state": {"scenario": "window_state.json", "dpi": 96},
     # Closed as soon as the window is there, while the runtime still creates the controller.
     "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
                               "close_when_shown": True},

@@ -372,6 +372,38 @@ def check_worker_replies(result, record, _):
                f"open-{i}: answered {got['status']} {got['headers']} {got['body']}")
 
 
+# The window's state as the page reads it through the bridge, in the order asked.
+WINDOW_STATE = [
+    ("maximized-before", "false"), ("toggle-1", "null"), ("maximized-after-toggle", "true"),
+    ("toggle-2", "null"), ("maximized-after-second-toggle", "false"),
+    ("inner_size", '{"height":600,"width":800}'), ("scale_factor", "1.0"), ("theme", '"light"'),
+    ("is_fullscreen", "false"), ("is_minimized", "false"), ("is_visible", "true"),
+    ("is_resizable", "true"), ("is_decorated", "true"), ("is_closable", "true"),
+    ("is_enabled", "true"), ("is_maximizable", "true"), ("is_minimizable", "true"),
+    ("title", '"Quillora"'),
+]
+# Answered, with values that depend on the display.
+WINDOW_READINGS = ["outer_size", "inner_position", "outer_position", "current_monitor",
+                   "primary_monitor", "available_monitors", "cursor_position"]
+
+
+def check_window_state(result, record, _):
+    """Maximize and restore from the page, and every reading of the window's state."""
+    got = []
+    for name, _value in WINDOW_STATE:
+        answered = answer(record, name)
+        got.append((name, answered["body"]))
+    expect(got == WINDOW_STATE, f"the window's state read {got}\nexpected {WINDOW_STATE}")
+    # Maximized, the web view filled the larger client area; restored, it is back to 800 by 600.
+    widths = [r["args"]["bounds"][2] for r in calls(record, "ICoreWebView2Controller.put_Bounds")]
+    expect(any(width > 800 for width in widths) and widths[-1] == 800,
+           f"the web view's widths were {widths}")
+    for name in WINDOW_READINGS:
+        answered = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in answered["headers"],
+               f"{name} failed: {answered['body']}")
+
+
 def check_closed_during_creation(result, record, _):
     """The window closed before the runtime had its controller ready: status 0, no report, and a
     controller that still came is closed once."""
@@ -434,6 +466,7 @@ ROWS = {
     "browser_failure_close_exits_zero": ("browser_failed", closed_with_zero(controllers=2)),
     "browser_failure_not_recreated": ("browser_failed_again", check_browser_failed_again),
     "replies_from_a_worker": ("worker_replies", check_worker_replies),
+    "window_state_from_the_page": ("window_state", check_window_state),
     "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
