@@ -59,6 +59,9 @@ CASES = {
     "browser_failed_again": {"scenario": "browser_failed_again.json", "dpi": 96},
     "worker_replies": {"scenario": "worker_replies.json", "dpi": 96},
     "window_state": {"scenario": "window_state.json", "dpi": 96},
+    # The page opens a context menu; once it is answered, the keyboard picks the second item.
+    "context_menu": {"scenario": "context_menu.json", "dpi": 96,
+                     "keys_after": ("popup", ["Down", "Down", "Return"])},
     # Closed as soon as the window is there, while the runtime still creates the controller.
     "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
                               "close_when_shown": True},
@@ -242,10 +245,23 @@ def run_program(args, case, wine, runtime):
             elif window is not None:
                 # The page plays; the window is read once the stand-in says it is done.
                 deadline = time.monotonic() + SCENARIO_TIMEOUT
+                keys_after = case.get("keys_after")
                 while program.poll() is None and time.monotonic() < deadline:
-                    if any(r.get("event") == "scenario_done" for r in read_record(args.out)):
+                    record = read_record(args.out)
+                    if any(r.get("event") == "scenario_done" for r in record):
                         result["scenario_done"] = True
                         break
+                    if keys_after and any(r.get("event") == "answer"
+                                          and r.get("request") == keys_after[0] for r in record):
+                        # The menu is shown from the loop after the answer: let it come up.
+                        time.sleep(1.5)
+                        # Keys go to the X focus; Wine hands them to the menu's loop.
+                        harness.xdotool(display, "windowfocus", str(window.id))
+                        for key in keys_after[1]:
+                            harness.xdotool(display, "key", key)
+                            time.sleep(0.2)
+                        result["keys_sent"] = keys_after[1]
+                        keys_after = None
                     time.sleep(0.1)
                 if program.poll() is None:
                     try:

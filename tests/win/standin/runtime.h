@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "object.h"
@@ -69,6 +70,7 @@ class Controller final : public Object<wv2::ICoreWebView2Controller4Recorder> {
 // The answer to one delivered request, as far as it got.
 struct PendingRequest {
   std::string name;
+  std::vector<std::pair<std::string, std::string>> capture;  // see Step
   bool awaited = true;
   bool deferred = false;
   bool completed = false;
@@ -143,6 +145,8 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   bool browser_gone_ = false;  // its browser process "exited": nothing more is played
   bool done_ = false;
   std::size_t next_step_ = 0;
+  std::vector<std::pair<std::string, std::string>> variables_;  // "{name}" -> value
+  std::string awaited_script_;       // the text a waiting "await_script" step looks for
   bool waiting_ = false;             // for the answer of the current step
   bool waiting_for_script_ = false;  // the current step is a message answered by a script
 };

@@ -28,6 +28,10 @@ Kind read_kind(const json& object, const char* key, Kind fallback,
 Step read_step(const json& entry) {
   Step step;
   step.await_answer = entry.value("await", true);
+  const json capture = entry.value("capture", json::object());
+  for (const auto& [variable, member] : capture.items()) {
+    step.capture.emplace_back(variable, member.get<std::string>());
+  }
   if (entry.contains("request")) {
     const json& r = entry.at("request");
     RequestStep request;
@@ -52,6 +56,10 @@ Step read_step(const json& entry) {
     const json& m = entry.at("message");
     step.name = m.value("name", "");
     step.message = MessageStep{m.value("source", ""), m.at("text").get<std::string>()};
+  } else if (entry.contains("await_script")) {
+    const json& a = entry.at("await_script");
+    step.name = a.value("name", "");
+    step.await_script = a.at("contains").get<std::string>();
   } else if (entry.contains("process_failed")) {
     const json& p = entry.at("process_failed");
     step.name = p.value("name", "");

@@ -12,7 +12,8 @@
 //                  "source": "document" | "shared-worker" | "service-worker"},
 //      "await": true, "repeat": 260},
 //     {"message": {"name": "...", "source": "https://quillora.app/", "text": "..."}},
-//     {"process_failed": {"name": "...", "kind": 0}}
+//     {"process_failed": {"name": "...", "kind": 0}},
+//     {"await_script": {"name": "...", "contains": "..."}}
 //   ]
 // }
 //
@@ -20,7 +21,10 @@
 // stand-in reads from the document scripts it was given, as the page would have it. A step
 // whose answer is awaited (the default) is answered before the next one starts; the record
 // ends with the event "scenario_done" once every awaited answer has come. A step with
-// "repeat": N is played N times in a row, named "<name>-1" to "<name>-N".
+// "repeat": N is played N times in a row, named "<name>-1" to "<name>-N". A request step with
+// "capture": {"menu": "rid"} keeps the member "rid" of its answer's JSON body, which later
+// steps name as "{menu}". An "await_script" step waits until the program runs a script that
+// contains the text.
 //
 // A "process_failed" step raises ProcessFailed with the kind (COREWEBVIEW2_PROCESS_FAILED_KIND):
 // 1 and 2 (the renderer exited or hangs) leave the web view working; 0 (the browser process
@@ -57,6 +61,10 @@ struct MessageStep {
 
 struct Step {
   std::string name;
+  // Members of the answer's JSON body kept as "{variable}" for later steps: variable, member.
+  std::vector<std::pair<std::string, std::string>> capture;
+  // A step that waits until the program runs a script containing this text.
+  std::optional<std::string> await_script;
   std::optional<RequestStep> request;
   std::optional<MessageStep> message;
   std::optional<int> process_failed;  // the kind

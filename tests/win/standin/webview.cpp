@@ -4,6 +4,7 @@
 #include "tasks.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace standin {
 namespace {
@@ -280,6 +281,15 @@ HRESULT WebView::do_ExecuteScript(LPCWSTR script,
     Ref<wv2::ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
     post_task([handler] { handler->Invoke(S_OK, L"null"); });
   }
+  if (!awaited_script_.empty() && to_utf8(script).find(awaited_script_) != std::string::npos) {
+    awaited_script_.clear();
+    CallArgs seen;
+    seen.add_utf8("step", scenario_->steps[next_step_ - 1].name);
+    record_event("script_seen", seen);
+    waiting_ = false;
+    Ref<WebView> self(this);
+    post_task([self] { self->play_next(); });
+  }
   if (waiting_for_script_) {
     waiting_for_script_ = false;
     waiting_ = false;
@@ -313,6 +323,12 @@ std::string WebView::with_key(const std::string& text) const {
        at = out.find(kPlaceholder, at + key.size())) {
     out.replace(at, kPlaceholder.size(), key);
   }
+  for (const auto& [placeholder, value] : variables_) {
+    for (std::size_t at = out.find(placeholder); at != std::string::npos;
+         at = out.find(placeholder, at + value.size())) {
+      out.replace(at, placeholder.size(), value);
+    }
+  }
   return out;
 }
 
@@ -342,6 +358,9 @@ void WebView::play_next() {
       deliver_message(step);
     } else if (step.process_failed) {
       fail_process(step);
+    } else if (step.await_script) {
+      awaited_script_ = *step.await_script;
+      waiting_ = true;
     }
     if (closed_ || waiting_ || browser_gone_) return;
   }
@@ -352,6 +371,7 @@ void WebView::deliver_request(const Step& step) {
   const RequestStep& r = *step.request;
   auto pending = std::make_shared<PendingRequest>();
   pending->name = step.name;
+  pending->capture = step.capture;
   pending->awaited = step.await_answer;
   requests_.push_back(pending);
 
@@ -400,6 +420,15 @@ void WebView::request_completed(const std::shared_ptr<PendingRequest>& request) 
     answer.add_raw("headers", headers.empty() ? "[]" : headers + "]");
     answer.add_utf8("body", response->body());
     record_event("answer", answer);
+    if (!request->capture.empty()) {
+      const auto body = nlohmann::json::parse(response->body(), nullptr, false);
+      for (const auto& [variable, member] : request->capture) {
+        if (!body.is_object() || !body.contains(member)) continue;
+        const auto& value = body.at(member);
+        variables_.emplace_back("{" + variable + "}",
+                                value.is_string() ? value.get<std::string>() : value.dump());
+      }
+    }
   }
   if (request->awaited && waiting_ && !requests_.empty() && requests_.back() == request) {
     waiting_ = false;

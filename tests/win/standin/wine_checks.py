@@ -404,6 +404,20 @@ def check_window_state(result, record, _):
                f"{name} failed: {answered['body']}")
 
 
+def check_context_menu(result, record, _):
+    """The page's context menu (TrackPopupMenu), the second item chosen with the keyboard: the
+    page hears that item, through the listener it registered."""
+    for name in ("listen", "menu", "first", "second", "append", "popup"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    seen = events(record, "script_seen")
+    expect(seen, f"the page never heard the chosen item (keys sent: {result.get('keys_sent')})")
+    scripts = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+               if "menu-event" in r["args"]["javaScript"]]
+    expect(scripts and all("context-first" not in s for s in scripts),
+           f"the menu events were {scripts}")
+
+
 def check_closed_during_creation(result, record, _):
     """The window closed before the runtime had its controller ready: status 0, no report, and a
     controller that still came is closed once."""
@@ -467,6 +481,7 @@ ROWS = {
     "browser_failure_not_recreated": ("browser_failed_again", check_browser_failed_again),
     "replies_from_a_worker": ("worker_replies", check_worker_replies),
     "window_state_from_the_page": ("window_state", check_window_state),
+    "context_menu_item_chosen_by_keyboard": ("context_menu", check_context_menu),
     "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
