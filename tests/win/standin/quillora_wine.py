@@ -62,6 +62,9 @@ CASES = {
     # The page opens a context menu; once it is answered, the keyboard picks the second item.
     "context_menu": {"scenario": "context_menu.json", "dpi": 96,
                      "keys_after": ("popup", ["Down", "Down", "Return"])},
+    # The page sets a menu bar; the keyboard opens its menu and picks the item.
+    "menu_bar": {"scenario": "menu_bar.json", "dpi": 96,
+                 "keys_after": ("size-with-bar", ["F10", "Down", "Return"])},
     # Closed as soon as the window is there, while the runtime still creates the controller.
     "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
                               "close_when_shown": True},

@@ -418,6 +418,19 @@ def check_context_menu(result, record, _):
            f"the menu events were {scripts}")
 
 
+def check_menu_bar(result, record, _):
+    """A menu bar set by the page takes its height from the client area, and an item chosen
+    from it with the keyboard (F10, Down, Return) reaches the page's listener."""
+    for name in ("listen", "bar", "tools", "ping", "fill-tools", "fill-bar", "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    size = answer(record, "size-with-bar")["body"]
+    expect('"height":600' not in size and '"width":800' in size,
+           f"with the menu bar the client area is {size}")
+    expect(events(record, "script_seen"),
+           f"the page never heard the item (keys sent: {result.get('keys_sent')})")
+
+
 def check_closed_during_creation(result, record, _):
     """The window closed before the runtime had its controller ready: status 0, no report, and a
     controller that still came is closed once."""
@@ -482,6 +495,7 @@ ROWS = {
     "replies_from_a_worker": ("worker_replies", check_worker_replies),
     "window_state_from_the_page": ("window_state", check_window_state),
     "context_menu_item_chosen_by_keyboard": ("context_menu", check_context_menu),
+    "menu_bar_item_chosen_by_keyboard": ("menu_bar", check_menu_bar),
     "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
