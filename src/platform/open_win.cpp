@@ -129,13 +129,17 @@ std::optional<std::wstring> find_program(const std::wstring& name) {
   return std::nullopt;
 }
 
-// No mask flags, no owner window, no verb (the file's default action), no working folder.
+// No owner window, no verb (the file's default action), no working folder. The call runs on a
+// worker that ends soon after (SEE_MASK_NOASYNC: the shell finishes before it returns) and
+// never shows UI (SEE_MASK_FLAG_NO_UI): a target with no associated program, or any other
+// failure, comes back as the call's error instead of a dialog that holds the worker.
 Result<void> shell_execute(const std::string& file, const std::optional<std::string>& parameters) {
   const std::wstring wide_file = to_utf16(file);
   const std::optional<std::wstring> wide_parameters =
       parameters ? std::optional(to_utf16(*parameters)) : std::nullopt;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.lpFile = wide_file.c_str();
   info.lpParameters = wide_parameters ? wide_parameters->c_str() : nullptr;
   info.nShow = SW_SHOWNORMAL;

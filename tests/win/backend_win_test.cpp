@@ -81,6 +81,24 @@ TEST(TaskQueue, TasksThatNeverRanAreFreedWithTheQueueOnItsThread) {
   EXPECT_EQ(freed_on, GetCurrentThreadId());
 }
 
+// A modal loop (a context menu, a message box) inside a task pumps messages, so the queue's
+// wake-up runs the queue again from within that task: the tasks still waiting keep their order.
+TEST(TaskQueue, TasksRunInTheOrderPostedWhenAModalLoopRunsTheQueueInsideOne) {
+  TaskQueue queue([] { return true; });
+  std::vector<std::string> order;
+  queue.push([&] {
+    order.push_back("opens a menu");
+    queue.push([&] { order.push_back("posted while the menu is open"); });
+    queue.run_all();  // the menu's own message loop
+    order.push_back("menu closed");
+  });
+  queue.push([&] { order.push_back("posted before the menu"); });
+  queue.run_all();
+  queue.run_all();
+  EXPECT_EQ(order, (std::vector<std::string>{"opens a menu", "posted before the menu",
+                                             "posted while the menu is open", "menu closed"}));
+}
+
 std::shared_ptr<menu::MenuNode> menu_of(int items) {
   auto menu = std::make_shared<menu::MenuNode>(menu::MenuKind::kMenu);
   std::vector<std::shared_ptr<menu::MenuNode>> all;

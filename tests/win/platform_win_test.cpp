@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/folders.h"
@@ -163,6 +164,24 @@ TEST(ShellOpen, FailuresCarryTheSystemsTextAndCode) {
     ASSERT_FALSE(result.ok());
     expect_shell_io_error(result.error());
   }
+}
+
+// A file no program is associated with: the shell would ask the user which program to use (a
+// dialog no one answers in a run from a worker). The call fails at once with the error text.
+TEST(ShellOpen, AFileWithNoAssociatedProgramFailsWithoutADialog) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring path = std::wstring(temp) + L"quillora-no-program.quillora-unknown-kind";
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  Result<void> result = Result<void>{};
+  std::thread worker([&] { result = open_with_default(to_utf8(path)); });
+  worker.join();
+  DeleteFileW(path.c_str());
+  ASSERT_FALSE(result.ok());
+  expect_shell_io_error(result.error());
 }
 
 }  // namespace

@@ -130,8 +130,12 @@ Result<NativeWindow*> WinBackend::create_window(const WindowPlan& plan, WindowEv
 void WinBackend::forget_window(WinNativeWindow* window) { windows_.erase(window); }
 
 void WinBackend::fail_setup(const std::string& error) {
+  fail_with_report("Failed to setup app: " + error);
+}
+
+void WinBackend::fail_with_report(const std::string& report) {
   platform::write_fatal_report(platform::current_thread_name(), quillora::SourceLocation::current(),
-                               "Failed to setup app: " + error);
+                               report);
   exit(101);
   while (!windows_.empty()) windows_.begin()->second->destroy();
 }

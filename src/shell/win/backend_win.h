@@ -48,6 +48,8 @@ class WinBackend final : public Backend {
   // A window's web view failed after create_window succeeded: start-up cannot complete.
   // Writes the fatal report, ends the loop with 101 and closes every window.
   void fail_setup(const std::string& error);
+  // Ends the program the same way with `report` as the fatal report's message.
+  void fail_with_report(const std::string& report);
 
  private:
   static LRESULT CALLBACK task_procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l);

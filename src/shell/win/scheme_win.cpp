@@ -149,7 +149,8 @@ namespace {
 // One intercepted request until it is answered. When the bridge drops it without an answer
 // (another invocation key), it is parked with its host instead of being let go: completing the
 // deferral without a response would send the request on to the network, and the page would
-// see a failure instead of a pending request.
+// see a failure instead of a pending request. Once answered, the runtime's objects are let go
+// at once: nothing of an answered request stays in memory.
 struct PendingResponse final : ResponseChannel, ParkedRequest {
   ComPtr<wv2::ICoreWebView2WebResourceRequestedEventArgs> args;
   ComPtr<wv2::ICoreWebView2Deferral> deferral;
@@ -157,14 +158,16 @@ struct PendingResponse final : ResponseChannel, ParkedRequest {
   bool answered = false;
 
   void respond(const bridge::SchemeResponse& response) {
+    if (answered) return;
     answered = answer_request(*this, response);
   }
+  // An answered request is done: eviction has nothing left to answer.
   void refuse() override { respond(bridge::evicted_request_response()); }
 
   bool put(int status, const std::wstring& reason, const std::wstring& headers,
            const bridge::Bytes& body) override {
     auto alive = host.lock();
-    if (!alive || alive->environment() == nullptr) return false;
+    if (!alive || alive->environment() == nullptr || !args) return false;
     ComPtr<IStream> stream;
     *stream.put() =
         SHCreateMemStream(body.empty() ? nullptr : body.data(), static_cast<UINT>(body.size()));
@@ -176,16 +179,45 @@ struct PendingResponse final : ResponseChannel, ParkedRequest {
     }
     return SUCCEEDED(args->put_Response(reply.get()));
   }
-  void complete() override { deferral->Complete(); }
+  // The runtime takes one Complete per deferral; afterwards the request's objects are released.
+  void complete() override {
+    if (!deferral) return;
+    deferral->Complete();
+    deferral.reset();
+    args.reset();
+  }
 };
 
-// Shared by the responder's copies; the last one to go decides whether to park the request.
-struct PendingHolder {
-  std::shared_ptr<PendingResponse> pending;
+// The one owner of a PendingResponse for the bridge's responder and its copies; when the last
+// copy goes, it decides whether the request is parked. It is built in place and is never
+// copied or moved: a copy's temporary would decide (and park) at once.
+class PendingHolder {
+ public:
+  PendingHolder(std::shared_ptr<PendingResponse> pending, UiThread ui)
+      : pending_(std::move(pending)), ui_(std::move(ui)) {}
+  PendingHolder(const PendingHolder&) = delete;
+  PendingHolder& operator=(const PendingHolder&) = delete;
+
+  // The responder may be dropped by the thread that replied. The runtime's objects are
+  // released, and the host is asked to park, only on the UI thread.
   ~PendingHolder() {
-    if (pending->answered) return;
-    if (auto alive = pending->host.lock()) alive->park(pending);
+    if (GetCurrentThreadId() == ui_.thread || !ui_.post) {
+      settle(std::move(pending_));
+    } else {
+      ui_.post([pending = std::move(pending_)]() mutable { settle(std::move(pending)); });
+    }
   }
+
+  PendingResponse& pending() { return *pending_; }
+
+ private:
+  static void settle(std::shared_ptr<PendingResponse> pending) {
+    if (pending->answered) return;
+    if (auto alive = pending->host.lock()) alive->park(std::move(pending));
+  }
+
+  std::shared_ptr<PendingResponse> pending_;
+  UiThread ui_;
 };
 
 }  // namespace
@@ -200,20 +232,20 @@ void forward_scheme_request(const std::shared_ptr<WebViewHost>& host,
   if (FAILED(args->GetDeferral(pending->deferral.put())) || !pending->deferral) return;
   pending->host = host;
 
-  auto holder = std::make_shared<PendingHolder>(PendingHolder{pending});
   auto body_error = std::make_shared<std::string>();
   WinSchemeRequest view(std::move(request), body_error);
   if (!events.scheme_request) {
     pending->respond({500, {{"Content-Type", "text/plain"}}, {}});
     return;
   }
+  auto holder = std::make_shared<PendingHolder>(std::move(pending), host->ui_thread());
   events.scheme_request(std::move(page), view,
                         [holder, body_error](bridge::SchemeResponse response) {
-                          if (holder->pending->answered) return;
+                          if (holder->pending().answered) return;
                           if (!body_error->empty()) {
                             response = bridge::plain_text_response(500, *body_error);
                           }
-                          holder->pending->respond(response);
+                          holder->pending().respond(response);
                         });
 }
 

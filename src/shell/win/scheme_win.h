@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@
 namespace quillora::shell::win {
 
 class WebViewHost;
+
+// The thread that owns the runtime's objects, and a thread-safe way to run work on it.
+struct UiThread {
+  DWORD thread = 0;
+  std::function<void(std::function<void()>)> post;  // none: work stays where it is
+};
 
 // The address filter the web view reports requests for.
 inline constexpr wchar_t kBridgeRequestFilter[] = L"http://ipc.localhost/*";

@@ -28,15 +28,25 @@ void TaskQueue::push(std::function<void()> task) {
 }
 
 void TaskQueue::run_all() {
-  std::deque<std::function<void()>> due;
+  // One task at a time from the front: a task that pumps messages (a menu, a message box) may
+  // run the queue again from within, and it goes on where this call stands, in posting order.
+  // Tasks posted meanwhile wait for the next wake-up, so a task that keeps posting cannot hold
+  // the loop here.
+  std::size_t due;
   {
     std::lock_guard lock(mutex_);
-    due.swap(tasks_);
+    due = tasks_.size();
     wake_posted_ = false;
   }
-  for (auto& task : due) {
+  while (due-- > 0) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return;  // a nested call ran them
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
     task();
-    task = nullptr;
   }
 }
 

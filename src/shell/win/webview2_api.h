@@ -121,6 +121,25 @@ struct ICoreWebView2ContentLoadingEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
 };
 
+// Which process failed (COREWEBVIEW2_PROCESS_FAILED_KIND); the kinds after these concern
+// frames and helper processes, which the runtime recovers from by itself.
+enum ProcessFailedKind : int {
+  kBrowserProcessExited = 0,
+  kRenderProcessExited = 1,
+  kRenderProcessUnresponsive = 2,
+};
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  static constexpr GUID kIid = {
+      0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
+};
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  static constexpr GUID kIid = {
+      0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
 // Objects the runtime implements.
 struct ICoreWebView2WebResourceResponse : IUnknown {
   QUILLORA_WV2_UNUSED(get_Content);
@@ -217,7 +236,8 @@ struct ICoreWebView2 : IUnknown {
   QUILLORA_WV2_UNUSED(remove_ScriptDialogOpening);
   QUILLORA_WV2_UNUSED(add_PermissionRequested);
   QUILLORA_WV2_UNUSED(remove_PermissionRequested);
-  QUILLORA_WV2_UNUSED(add_ProcessFailed);
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+      ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
   QUILLORA_WV2_UNUSED(remove_ProcessFailed);
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) = 0;
@@ -225,7 +245,7 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) = 0;
   QUILLORA_WV2_UNUSED(CapturePreview);
-  QUILLORA_WV2_UNUSED(Reload);
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
   QUILLORA_WV2_UNUSED(PostWebMessageAsJson);
   QUILLORA_WV2_UNUSED(PostWebMessageAsString);
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
@@ -459,6 +479,8 @@ inline constexpr const GUID& kIidWebResourceRequestedEventHandler =
     ICoreWebView2WebResourceRequestedEventHandler::kIid;
 inline constexpr const GUID& kIidContentLoadingEventHandler =
     ICoreWebView2ContentLoadingEventHandler::kIid;
+inline constexpr const GUID& kIidProcessFailedEventHandler =
+    ICoreWebView2ProcessFailedEventHandler::kIid;
 inline constexpr const GUID& kIidEnvironmentOptions = ICoreWebView2EnvironmentOptions::kIid;
 inline constexpr const GUID& kIidSettings5 = ICoreWebView2Settings5::kIid;
 inline constexpr const GUID& kIidSettings6 = ICoreWebView2Settings6::kIid;

@@ -17,6 +17,8 @@ using MessageReceived =
 using ResourceRequested =
     Callback<wv2::ICoreWebView2WebResourceRequestedEventHandler, wv2::ICoreWebView2*,
              wv2::ICoreWebView2WebResourceRequestedEventArgs*>;
+using ProcessFailed = Callback<wv2::ICoreWebView2ProcessFailedEventHandler, wv2::ICoreWebView2*,
+                               wv2::ICoreWebView2ProcessFailedEventArgs*>;
 using ContentLoading =
     Callback<wv2::ICoreWebView2ContentLoadingEventHandler, wv2::ICoreWebView2*, IUnknown*>;
 
@@ -37,6 +39,7 @@ WebViewHost::WebViewHost(WebViewSetup setup, std::shared_ptr<WinPage> page, Wind
 WebViewHost::~WebViewHost() { close(); }
 
 Result<void> WebViewHost::start(const RuntimeLocation& runtime) {
+  runtime_ = runtime;
   std::weak_ptr<WebViewHost> weak = weak_from_this();
   return create_environment(runtime, setup_.profile_folder, setup_.engine_flags,
                             [weak](Result<ComPtr<wv2::ICoreWebView2Environment>> environment) {
@@ -163,7 +166,60 @@ Result<void> WebViewHost::hook_events() {
   };
   auto loading = ContentLoading::make(wv2::kIidContentLoadingEventHandler, on_loading);
   webview_->add_ContentLoading(loading.get(), &token);
+
+  auto process_failed = ProcessFailed::make(
+      wv2::kIidProcessFailedEventHandler,
+      [weak](wv2::ICoreWebView2*, wv2::ICoreWebView2ProcessFailedEventArgs* args) {
+        auto self = weak.lock();
+        wv2::ProcessFailedKind kind{};
+        if (!self || self->closed_ || args == nullptr ||
+            FAILED(args->get_ProcessFailedKind(&kind))) {
+          return S_OK;
+        }
+        self->on_process_failed(kind);
+        return S_OK;
+      });
+  webview_->add_ProcessFailed(process_failed.get(), &token);
   return {};
+}
+
+void WebViewHost::on_process_failed(wv2::ProcessFailedKind kind) {
+  switch (kind) {
+    case wv2::kRenderProcessExited:
+    case wv2::kRenderProcessUnresponsive:
+      // The page is gone or frozen; the browser is fine: the page is loaded again, once for
+      // each failure the runtime reports.
+      webview_->Reload();
+      return;
+    case wv2::kBrowserProcessExited: {
+      // Every object of this web view belonged to the process that ended. It is created
+      // again outside the runtime's callback, which must not see its web view closed.
+      std::weak_ptr<WebViewHost> weak = weak_from_this();
+      auto again = [weak] {
+        if (auto self = weak.lock()) self->recreate();
+      };
+      if (setup_.ui.post) {
+        setup_.ui.post(std::move(again));
+      } else {
+        again();
+      }
+      return;
+    }
+  }
+  // Frames and helper processes: the runtime recovers from those by itself.
+}
+
+void WebViewHost::recreate() {
+  if (closed_) return;
+  recreating_ = true;
+  // Requests of the old page are gone with its browser process.
+  parked_.clear();
+  page_->detach();
+  if (controller_) controller_->Close();
+  webview_.reset();
+  controller_.reset();
+  environment_.reset();
+  if (auto started = start(runtime_); !started) fail(started.error());
 }
 
 void WebViewHost::add_scripts_then_navigate() {
@@ -178,6 +234,7 @@ void WebViewHost::add_scripts_then_navigate() {
     if (FAILED(hr))
       return self->fail("the start address cannot be loaded: " + describe_hresult(hr));
     if (self->setup_.focused) self->focus();
+    self->recreating_ = false;
     if (self->hooks_.ready) self->hooks_.ready();
   };
   if (*remaining == 0) return navigate();
@@ -220,7 +277,7 @@ void WebViewHost::park(std::shared_ptr<ParkedRequest> request) {
 
 void WebViewHost::fail(const std::string& error) {
   if (closed_) return;
-  auto failed = hooks_.failed;
+  auto failed = recreating_ ? hooks_.lost : hooks_.failed;
   close();
   if (failed) failed(error);
 }

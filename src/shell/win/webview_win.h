@@ -4,7 +4,12 @@
 // Creation is asynchronous: start() asks the runtime for an environment, then a controller
 // for the window; once both exist the host applies the settings, adds the document scripts,
 // hooks the bridge's transports and navigates. A failure on the way is reported through
-// `failed` (the window then ends start-up). Internal to src/shell/win. REQUIRES: main thread.
+// `failed` (the window then ends start-up).
+//
+// When the runtime reports a failed process: a page whose renderer exited or hangs is loaded
+// again; when the browser process itself ended, the web view is created anew, with the same
+// profile, scripts and start address, and a failure to do so is reported through `lost`.
+// Internal to src/shell/win. REQUIRES: main thread.
 #pragma once
 
 #include <windows.h>
@@ -32,7 +37,10 @@ class WinPage final : public bridge::PageConnection {
   std::uint64_t document() const override { return document_; }
   void document_replaced() { ++document_; }
 
-  void attach(ComPtr<wv2::ICoreWebView2> webview) { webview_ = std::move(webview); }
+  void attach(ComPtr<wv2::ICoreWebView2> webview) {
+    webview_ = std::move(webview);
+    closed_ = false;
+  }
   void detach() {
     closed_ = true;
     webview_.reset();
@@ -54,12 +62,15 @@ struct WebViewSetup {
   bool zoom_keys = false;
   bool native_drops = true;  // the window takes file drops; the web view must not
   bool focused = true;
+  UiThread ui;
 };
 
 class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
  public:
   struct Hooks {
     std::function<void(const std::string& error)> failed;
+    // The browser process ended and the web view could not be created again.
+    std::function<void(const std::string& error)> lost;
     std::function<void()> ready;  // the controller exists and the start address is loading
     std::function<void()> document_changed;
   };
@@ -77,12 +88,15 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   RECT bounds() const { return bounds_; }
   wv2::ICoreWebView2* webview() const { return webview_.get(); }
   wv2::ICoreWebView2Environment* environment() const { return environment_.get(); }
+  const UiThread& ui_thread() const { return setup_.ui; }
   // Keeps a bridge request that is deliberately never answered until the host closes.
   void park(std::shared_ptr<ParkedRequest> request);
 
  private:
   void on_environment(Result<ComPtr<wv2::ICoreWebView2Environment>> environment);
   void on_controller(HRESULT result, wv2::ICoreWebView2Controller* controller);
+  void on_process_failed(wv2::ProcessFailedKind kind);
+  void recreate();
   void apply_settings();
   Result<void> hook_events();
   void add_scripts_then_navigate();
@@ -93,6 +107,8 @@ class WebViewHost : public std::enable_shared_from_this<WebViewHost> {
   WindowEvents* events_;
   Hooks hooks_;
   bool closed_ = false;
+  bool recreating_ = false;  // the browser process ended; the web view is being created again
+  RuntimeLocation runtime_;
   RECT bounds_{};
   ComPtr<wv2::ICoreWebView2Environment> environment_;
   ComPtr<wv2::ICoreWebView2Controller> controller_;

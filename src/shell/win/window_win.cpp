@@ -42,7 +42,22 @@ WinNativeWindow::WinNativeWindow(WinBackend& backend, const WindowPlan& plan, Wi
 
 WinNativeWindow::~WinNativeWindow() {
   if (webview_) webview_->close();
-  if (icon_ != nullptr) DestroyIcon(icon_);
+  if (small_icon_ != nullptr) DestroyIcon(small_icon_);
+  if (big_icon_ != nullptr) DestroyIcon(big_icon_);
+}
+
+void WinNativeWindow::set_icons(UINT dpi) {
+  if (icon_rgba_.empty()) return;
+  const settings::IconImage image{icon_rgba_, icon_width_, icon_height_};
+  HICON small_icon = make_icon(image, small_icon_size(dpi));
+  HICON big_icon = make_icon(image, big_icon_size(dpi));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
+  // The window no longer uses the old ones.
+  if (small_icon_ != nullptr) DestroyIcon(small_icon_);
+  if (big_icon_ != nullptr) DestroyIcon(big_icon_);
+  small_icon_ = small_icon;
+  big_icon_ = big_icon;
 }
 
 Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocation& runtime) {
@@ -61,10 +76,11 @@ Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocati
   }
   if (!closable_) EnableMenuItem(GetSystemMenu(hwnd_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   follow_system_theme(hwnd_);
-  if (plan.icon) icon_ = make_icon(*plan.icon);
-  if (icon_ != nullptr) {
-    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  if (plan.icon) {
+    icon_rgba_.assign(plan.icon->rgba.begin(), plan.icon->rgba.end());
+    icon_width_ = plan.icon->width;
+    icon_height_ = plan.icon->height;
+    set_icons(window_dpi(hwnd_));
   }
   place(ws);
 
@@ -77,8 +93,16 @@ Result<void> WinNativeWindow::create(const WindowPlan& plan, const RuntimeLocati
   setup.zoom_keys = ws.zoom_keys;
   setup.native_drops = ws.accepts_file_drops;
   setup.focused = ws.focused;
+  setup.ui = {GetCurrentThreadId(), [&backend = backend_](std::function<void()> task) {
+                backend.post_to_main(std::move(task));
+              }};
   WebViewHost::Hooks hooks;
   hooks.failed = [this](const std::string& error) { failed_after_start(error); };
+  hooks.lost = [&backend = backend_](const std::string& error) {
+    const std::string report =
+        "the WebView2 browser process ended and the web view could not be created again: " + error;
+    backend.post_to_main([&backend, report] { backend.fail_with_report(report); });
+  };
   hooks.ready = [this] {
     if (drops_) drops_->cover_children();
   };
@@ -166,6 +190,7 @@ LRESULT WinNativeWindow::handle(UINT message, WPARAM w, LPARAM l) {
     case WM_DPICHANGED: {
       // The system suggests the frame that keeps the client area's logical size.
       const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      set_icons(HIWORD(w));
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);

@@ -14,8 +14,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/backend.h"
 #include "shell/win/drop_win.h"
@@ -80,6 +82,8 @@ class WinNativeWindow final : public NativeWindow {
   void show_popup(const std::shared_ptr<menu::MenuNode>& menu,
                   std::optional<PhysicalPosition> position);
   void failed_after_start(const std::string& error);
+  // Makes the small and big icons for the window's DPI and hands them to the window.
+  void set_icons(UINT dpi);
   DWORD style() const;
 
   WinBackend& backend_;
@@ -87,7 +91,11 @@ class WinNativeWindow final : public NativeWindow {
   WindowEvents events_;
   const settings::WindowSettings* settings_;
   HWND hwnd_ = nullptr;
-  HICON icon_ = nullptr;
+  // The icon's picture, kept to remake the icons when the window's DPI changes.
+  std::vector<std::uint8_t> icon_rgba_;
+  std::uint32_t icon_width_ = 0, icon_height_ = 0;
+  HICON small_icon_ = nullptr;
+  HICON big_icon_ = nullptr;
   bool closable_ = true;
   bool fullscreen_ = false;
   WINDOWPLACEMENT before_fullscreen_{};

@@ -58,6 +58,10 @@ Environment::Environment(std::shared_ptr<const Scenario> scenario)
 HRESULT Environment::do_CreateCoreWebView2Controller(
     HWND parent, wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
   if (done == nullptr) return E_POINTER;
+  if (!answers_for(done, wv2::kIid_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                   "ICoreWebView2Environment.CreateCoreWebView2Controller")) {
+    return E_NOINTERFACE;
+  }
   wchar_t title[256] = L"";
   GetWindowTextW(parent, title, 256);
   CallArgs window;
@@ -67,7 +71,8 @@ HRESULT Environment::do_CreateCoreWebView2Controller(
 
   Ref<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
   auto scenario = scenario_;
-  post_task([handler, parent, scenario] {
+  const ULONGLONG due = GetTickCount64() + scenario->fail.controller_delay_ms;
+  post_when(due, [handler, parent, scenario] {
     if (scenario->fail.controller) {
       CallArgs told;
       told.add_utf8("result", hresult_text(*scenario->fail.controller));
@@ -106,6 +111,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     bool reuse_browser, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
     standin::wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
   using namespace standin;
+  take_ownership_thread();
   CallArgs args;
   args.add_number("reuseBrowser", reuse_browser ? 1 : 0);
   args.add_number("runtimeType", runtime_type);
@@ -114,6 +120,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   args.add_pointer("handler", done);
   record_call("runtime", "CreateWebViewEnvironmentWithOptionsInternal", args);
   if (done == nullptr) return E_POINTER;
+  if (!answers_for(done, wv2::kIid_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                   "CreateWebViewEnvironmentWithOptionsInternal")) {
+    return E_NOINTERFACE;
+  }
   record_options(options);
 
   LoadedScenario loaded = load_scenario(runtime_folder());
@@ -122,6 +132,14 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     error.add_utf8("message", loaded.error);
     record_event("scenario_error", error);
     return E_INVALIDARG;
+  }
+  // The page is played by the first environment; one created again (after its browser
+  // process "exited") shows the empty page, or fails where the scenario says.
+  static int environments = 0;
+  const bool again = ++environments > 1;
+  if (again) {
+    loaded.scenario.steps.clear();
+    loaded.scenario.fail.environment = loaded.scenario.fail.environment_again;
   }
   auto scenario = std::make_shared<const Scenario>(std::move(loaded.scenario));
   if (scenario->fail.environment_call) {

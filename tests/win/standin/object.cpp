@@ -19,6 +19,16 @@ std::string interface_name(REFIID iid) {
   return text;
 }
 
+bool answers_for(IUnknown* handler, REFIID iid, std::string_view call) {
+  void* typed = nullptr;
+  if (handler != nullptr && SUCCEEDED(handler->QueryInterface(iid, &typed)) && typed != nullptr) {
+    static_cast<IUnknown*>(typed)->Release();
+    return true;
+  }
+  record_fault("the handler does not answer for " + interface_name(iid), "program", call);
+  return false;
+}
+
 HRESULT copy_out(const std::wstring& text, LPWSTR* value) {
   if (value == nullptr) return E_POINTER;
   std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);

@@ -66,6 +66,7 @@ class Object : public Recorder {
   explicit Object(std::string name) : name_(std::move(name)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    check_thread(name_, "IUnknown.QueryInterface");
     HRESULT answer = E_NOINTERFACE;
     if (out != nullptr) *out = nullptr;
     if (out == nullptr) {
@@ -87,8 +88,12 @@ class Object : public Recorder {
     standin::record_call(name_, "IUnknown.QueryInterface", args);
     return answer;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    check_thread(name_, "IUnknown.AddRef");
+    return ++references_;
+  }
   ULONG STDMETHODCALLTYPE Release() override {
+    check_thread(name_, "IUnknown.Release");
     ULONG left = --references_;
     if (left == 0) delete this;
     return left;
@@ -98,6 +103,7 @@ class Object : public Recorder {
 
  protected:
   void record_call(const char* call, CallArgs& args) override {
+    check_thread(name_, call);
     standin::record_call(name_, call, args);
   }
   HRESULT unhandled(const char*) override { return E_NOTIMPL; }
@@ -106,6 +112,11 @@ class Object : public Recorder {
   std::string name_;
   ULONG references_ = 1;
 };
+
+// Whether a handler object the program handed over answers QueryInterface for `iid`, the
+// interface it was handed over as. Records a fault when it does not: a real runtime reaches
+// the program's objects through their interfaces, and a wrong IID there would fail on Windows.
+bool answers_for(IUnknown* handler, REFIID iid, std::string_view call);
 
 // Copies `text` into memory the caller frees with CoTaskMemFree, as the runtime does.
 HRESULT copy_out(const std::wstring& text, LPWSTR* value);

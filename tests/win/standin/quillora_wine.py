@@ -52,6 +52,22 @@ CASES = {
     "fail_environment": {"scenario": "fail_environment.json", "dpi": 96},
     "fail_controller": {"scenario": "fail_controller.json", "dpi": 96},
     "fail_document_script": {"scenario": "fail_document_script.json", "dpi": 96},
+    "many_requests": {"scenario": "many_requests.json", "dpi": 96},
+    "evict": {"scenario": "evict.json", "dpi": 96},
+    "renderer_failed": {"scenario": "renderer_failed.json", "dpi": 96},
+    "browser_failed": {"scenario": "browser_failed.json", "dpi": 96},
+    "browser_failed_again": {"scenario": "browser_failed_again.json", "dpi": 96},
+    "worker_replies": {"scenario": "worker_replies.json", "dpi": 96},
+    "window_state": {"scenario": "window_state.json", "dpi": 96},
+    # The page opens a context menu; once it is answered, the keyboard picks the second item.
+    "context_menu": {"scenario": "context_menu.json", "dpi": 96,
+                     "keys_after": ("popup", ["Down", "Down", "Return"])},
+    # The page sets a menu bar; the keyboard opens its menu and picks the item.
+    "menu_bar": {"scenario": "menu_bar.json", "dpi": 96,
+                 "keys_after": ("size-with-bar", ["F10", "Down", "Return"])},
+    # Closed as soon as the window is there, while the runtime still creates the controller.
+    "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
+                              "close_when_shown": True},
 }
 
 
@@ -226,13 +242,29 @@ def run_program(args, case, wine, runtime):
                     result["window_seen"] = True
                     break
                 time.sleep(0.1)
-            if window is not None:
+            if window is not None and case.get("close_when_shown"):
+                x.close_window(window)
+                result["closed_by_test"] = True
+            elif window is not None:
                 # The page plays; the window is read once the stand-in says it is done.
                 deadline = time.monotonic() + SCENARIO_TIMEOUT
+                keys_after = case.get("keys_after")
                 while program.poll() is None and time.monotonic() < deadline:
-                    if any(r.get("event") == "scenario_done" for r in read_record(args.out)):
+                    record = read_record(args.out)
+                    if any(r.get("event") == "scenario_done" for r in record):
                         result["scenario_done"] = True
                         break
+                    if keys_after and any(r.get("event") == "answer"
+                                          and r.get("request") == keys_after[0] for r in record):
+                        # The menu is shown from the loop after the answer: let it come up.
+                        time.sleep(1.5)
+                        # Keys go to the X focus; Wine hands them to the menu's loop.
+                        harness.xdotool(display, "windowfocus", str(window.id))
+                        for key in keys_after[1]:
+                            harness.xdotool(display, "key", key)
+                            time.sleep(0.2)
+                        result["keys_sent"] = keys_after[1]
+                        keys_after = None
                     time.sleep(0.1)
                 if program.poll() is None:
                     try:
@@ -268,8 +300,14 @@ def check_row(args):
         raise Skip(f"the run {case!r} left no results (it was skipped or failed to start)")
     with open(path, encoding="utf-8") as f:
         result = json.load(f)
+    record = read_record(results)
     try:
-        check(result, read_record(results), args.start_url)
+        # What the stand-in recorded as a fault (a call a real runtime would refuse or that
+        # breaks its rules) fails every row of the run.
+        faults = [r for r in record if r.get("event") == "fault"]
+        if faults:
+            raise Failed(f"the runtime recorded {len(faults)} faults, the first: {faults[:3]}")
+        check(result, record, args.start_url)
     except Failed as failure:
         print(f"FAIL {args.row}: {failure}")
         return 1

@@ -1,6 +1,8 @@
 #include "record.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace standin {
 namespace {
@@ -13,7 +15,11 @@ std::FILE* record_file() {
   return file;
 }
 
+std::atomic<DWORD> owner_thread{0};
+
 void write_line(const std::string& members) {
+  static std::mutex lock;
+  std::lock_guard hold(lock);
   static unsigned long long sequence = 0;
   std::FILE* file = record_file();
   if (file == nullptr) return;
@@ -56,6 +62,24 @@ void record_event(std::string_view event, const CallArgs& details) {
   std::string members = details.object();
   members = members.substr(1, members.size() - 2);
   write_line("\"event\":" + json_string(event) + (members.empty() ? "" : "," + members));
+}
+
+void record_fault(std::string_view what, std::string_view object, std::string_view call) {
+  CallArgs fault;
+  fault.add_utf8("fault", std::string(what));
+  fault.add_utf8("object", std::string(object));
+  fault.add_utf8("during", std::string(call));
+  fault.add_number("thread", static_cast<long long>(GetCurrentThreadId()));
+  record_event("fault", fault);
+}
+
+void take_ownership_thread() { owner_thread = GetCurrentThreadId(); }
+
+void check_thread(std::string_view object, std::string_view call) {
+  const DWORD owner = owner_thread.load();
+  if (owner != 0 && owner != GetCurrentThreadId()) {
+    record_fault("called from another thread than the environment's", object, call);
+  }
 }
 
 std::string hresult_text(HRESULT result) {

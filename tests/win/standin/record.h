@@ -5,7 +5,8 @@
 //   {"seq":N,"object":"<name>","call":"<interface>.<method>","args":{...}}   a call of the program
 //   {"seq":N,"event":"<what>", ...}                                         what the stand-in did
 //
-// REQUIRES: the program's main thread (the runtime's objects live on it).
+// Any thread may write to the record; a call on a runtime object from a thread other than the
+// one that created the environment is itself recorded as a fault.
 #pragma once
 
 #include <string>
@@ -21,6 +22,16 @@ std::wstring runtime_folder();
 
 void record_call(std::string_view object, std::string_view call, const CallArgs& args);
 void record_event(std::string_view event, const CallArgs& details);
+
+// Something a real runtime would refuse or that breaks its rules: {"event":"fault",
+// "fault":<what>, ...}. Any fault fails the Wine run's checks.
+void record_fault(std::string_view what, std::string_view object, std::string_view call);
+
+// The thread that created the environment: the runtime's objects belong to it from then on.
+void take_ownership_thread();
+// Records a fault when the calling thread is not the owning one (before the environment
+// exists, any thread is).
+void check_thread(std::string_view object, std::string_view call);
 
 // "S_OK", "E_NOINTERFACE" or "0x80004005".
 std::string hresult_text(HRESULT result);

@@ -239,7 +239,11 @@ Deferral::Deferral(Ref<WebView> webview, std::shared_ptr<PendingRequest> pending
       pending_(std::move(pending)) {}
 
 HRESULT Deferral::do_Complete() {
-  if (pending_->completed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (pending_->completed) {
+    // The runtime takes one Complete per deferral.
+    record_fault("a deferral completed twice", name(), "ICoreWebView2Deferral.Complete");
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
   pending_->completed = true;
   webview_->request_completed(pending_);
   return S_OK;

@@ -127,6 +127,22 @@ class MessageArgs final : public Object<wv2::ICoreWebView2WebMessageReceivedEven
   std::string text_;
 };
 
+class ProcessFailedArgs final : public Object<wv2::ICoreWebView2ProcessFailedEventArgsRecorder> {
+ public:
+  ProcessFailedArgs(const std::string& name, int kind)
+      : Object("process_failed:" + name), kind_(kind) {}
+
+ protected:
+  HRESULT do_get_ProcessFailedKind(wv2::COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    if (kind == nullptr) return E_POINTER;
+    *kind = static_cast<wv2::COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_);
+    return S_OK;
+  }
+
+ private:
+  int kind_;
+};
+
 class ContentLoadingArgs final : public Object<wv2::ICoreWebView2ContentLoadingEventArgsRecorder> {
  public:
   ContentLoadingArgs() : Object("content_loading") {}

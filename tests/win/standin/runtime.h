@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "object.h"
@@ -69,6 +70,7 @@ class Controller final : public Object<wv2::ICoreWebView2Controller4Recorder> {
 // The answer to one delivered request, as far as it got.
 struct PendingRequest {
   std::string name;
+  std::vector<std::pair<std::string, std::string>> capture;  // see Step
   bool awaited = true;
   bool deferred = false;
   bool completed = false;
@@ -105,6 +107,9 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
       wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override;
   HRESULT do_ExecuteScript(LPCWSTR script,
                            wv2::ICoreWebView2ExecuteScriptCompletedHandler* done) override;
+  HRESULT do_add_ProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler,
+                               wv2::EventRegistrationToken* token) override;
+  HRESULT do_Reload() override;
 
  private:
   struct Filter {
@@ -119,6 +124,7 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   void play_next();
   void deliver_request(const Step& step);
   void deliver_message(const Step& step);
+  void fail_process(const Step& step);
   void finish_if_done();
   bool filtered(const RequestStep& request) const;
   std::string with_key(const std::string& text) const;
@@ -131,12 +137,16 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   std::vector<Ref<wv2::ICoreWebView2ContentLoadingEventHandler>> loading_handlers_;
   std::vector<Ref<wv2::ICoreWebView2WebMessageReceivedEventHandler>> message_handlers_;
   std::vector<Ref<wv2::ICoreWebView2WebResourceRequestedEventHandler>> request_handlers_;
+  std::vector<Ref<wv2::ICoreWebView2ProcessFailedEventHandler>> failure_handlers_;
   std::vector<std::shared_ptr<PendingRequest>> requests_;
   long long tokens_ = 0;
   bool navigated_ = false;
   bool closed_ = false;
+  bool browser_gone_ = false;  // its browser process "exited": nothing more is played
   bool done_ = false;
   std::size_t next_step_ = 0;
+  std::vector<std::pair<std::string, std::string>> variables_;  // "{name}" -> value
+  std::string awaited_script_;       // the text a waiting "await_script" step looks for
   bool waiting_ = false;             // for the answer of the current step
   bool waiting_for_script_ = false;  // the current step is a message answered by a script
 };

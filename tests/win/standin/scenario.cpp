@@ -28,6 +28,10 @@ Kind read_kind(const json& object, const char* key, Kind fallback,
 Step read_step(const json& entry) {
   Step step;
   step.await_answer = entry.value("await", true);
+  const json capture = entry.value("capture", json::object());
+  for (const auto& [variable, member] : capture.items()) {
+    step.capture.emplace_back(variable, member.get<std::string>());
+  }
   if (entry.contains("request")) {
     const json& r = entry.at("request");
     RequestStep request;
@@ -52,8 +56,16 @@ Step read_step(const json& entry) {
     const json& m = entry.at("message");
     step.name = m.value("name", "");
     step.message = MessageStep{m.value("source", ""), m.at("text").get<std::string>()};
+  } else if (entry.contains("await_script")) {
+    const json& a = entry.at("await_script");
+    step.name = a.value("name", "");
+    step.await_script = a.at("contains").get<std::string>();
+  } else if (entry.contains("process_failed")) {
+    const json& p = entry.at("process_failed");
+    step.name = p.value("name", "");
+    step.process_failed = p.at("kind").get<int>();
   } else {
-    throw std::runtime_error("a step is neither a request nor a message");
+    throw std::runtime_error("a step is neither a request, a message nor a process failure");
   }
   return step;
 }
@@ -78,14 +90,27 @@ LoadedScenario load_scenario(const std::wstring& folder) {
         loaded.scenario.fail.environment = read_hresult(fail["environment"]);
       if (fail.contains("environment_call"))
         loaded.scenario.fail.environment_call = read_hresult(fail["environment_call"]);
+      if (fail.contains("environment_again"))
+        loaded.scenario.fail.environment_again = read_hresult(fail["environment_again"]);
       if (fail.contains("controller"))
         loaded.scenario.fail.controller = read_hresult(fail["controller"]);
       loaded.scenario.fail.document_script = fail.value("document_script", 0u);
+      loaded.scenario.fail.controller_delay_ms = fail.value("controller_delay_ms", 0u);
       if (fail.contains("document_script_result"))
         loaded.scenario.fail.document_script_result = read_hresult(fail["document_script_result"]);
     }
     for (const auto& entry : root.value("steps", json::array())) {
-      loaded.scenario.steps.push_back(read_step(entry));
+      Step step = read_step(entry);
+      const unsigned repeat = entry.value("repeat", 0u);
+      if (repeat == 0) {
+        loaded.scenario.steps.push_back(std::move(step));
+        continue;
+      }
+      for (unsigned i = 1; i <= repeat; ++i) {
+        Step copy = step;
+        copy.name += "-" + std::to_string(i);
+        loaded.scenario.steps.push_back(std::move(copy));
+      }
     }
   } catch (const std::exception& error) {
     loaded.error = error.what();

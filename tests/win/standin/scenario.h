@@ -3,21 +3,34 @@
 //
 // {
 //   "fail": {"environment": "0x80004005", "environment_call": ..., "controller": ...,
-//            "document_script": 2, "document_script_result": "0x80070057"},
+//            "document_script": 2, "document_script_result": "0x80070057",
+//            "controller_delay_ms": 3000},
 //   "steps": [
 //     {"request": {"name": "greet", "uri": "http://ipc.localhost/greet", "method": "POST",
 //                  "headers": [["Origin", "https://quillora.app"], ...], "body": "...",
 //                  "frame": "main" | "same-origin" | "cross-origin",
 //                  "source": "document" | "shared-worker" | "service-worker"},
-//      "await": true},
-//     {"message": {"name": "...", "source": "https://quillora.app/", "text": "..."}}
+//      "await": true, "repeat": 260},
+//     {"message": {"name": "...", "source": "https://quillora.app/", "text": "..."}},
+//     {"process_failed": {"name": "...", "kind": 0}},
+//     {"await_script": {"name": "...", "contains": "..."}}
 //   ]
 // }
 //
 // "{key}" in header values, bodies and message texts stands for the invocation key, which the
 // stand-in reads from the document scripts it was given, as the page would have it. A step
 // whose answer is awaited (the default) is answered before the next one starts; the record
-// ends with the event "scenario_done" once every awaited answer has come.
+// ends with the event "scenario_done" once every awaited answer has come. A step with
+// "repeat": N is played N times in a row, named "<name>-1" to "<name>-N". A request step with
+// "capture": {"menu": "rid"} keeps the member "rid" of its answer's JSON body, which later
+// steps name as "{menu}". An "await_script" step waits until the program runs a script that
+// contains the text.
+//
+// A "process_failed" step raises ProcessFailed with the kind (COREWEBVIEW2_PROCESS_FAILED_KIND):
+// 1 and 2 (the renderer exited or hangs) leave the web view working; 0 (the browser process
+// exited) ends its environment and everything in it, and the page is not played further. An
+// environment created after the first plays the empty page; "fail": {"environment_again":
+// HRESULT} makes its creation fail instead.
 #pragma once
 
 #include <windows.h>
@@ -48,8 +61,13 @@ struct MessageStep {
 
 struct Step {
   std::string name;
+  // Members of the answer's JSON body kept as "{variable}" for later steps: variable, member.
+  std::vector<std::pair<std::string, std::string>> capture;
+  // A step that waits until the program runs a script containing this text.
+  std::optional<std::string> await_script;
   std::optional<RequestStep> request;
   std::optional<MessageStep> message;
+  std::optional<int> process_failed;  // the kind
   bool await_answer = true;
 };
 
@@ -57,7 +75,9 @@ struct Failures {
   std::optional<HRESULT> environment;       // through the completion handler
   std::optional<HRESULT> environment_call;  // returned by the entry point itself
   std::optional<HRESULT> controller;
-  unsigned document_script = 0;  // 1-based; 0: none fails
+  std::optional<HRESULT> environment_again;  // environments after the first
+  unsigned controller_delay_ms = 0;          // the controller comes this much later
+  unsigned document_script = 0;              // 1-based; 0: none fails
   HRESULT document_script_result = E_FAIL;
 };
 

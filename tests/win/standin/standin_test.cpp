@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -302,6 +303,60 @@ TEST(StandinRuntime, PlaysRequestsAndRecordsTheAnswers) {
            "\"event\":\"network\",\"request\":\"cross-origin-frame\"",
            "\"event\":\"network\",\"request\":\"service-worker\"",
            "\"event\":\"scenario_done\",\"steps\":5,\"key\":\"present\"",
+       }) {
+    EXPECT_TRUE(has_line(record, line)) << "missing " << line << "\nin\n" << record;
+  }
+  created.controller->Close();
+  DestroyWindow(created.parent);
+}
+
+// What a real runtime would refuse is recorded as a fault, which fails a Wine run's checks: a
+// handler that does not answer for its interface (a wrong IID in the program's declarations),
+// a second Complete of one deferral, and a call from a thread other than the environment's.
+TEST(StandinRuntime, RecordsAsFaultsWhatARealRuntimeWouldRefuse) {
+  RuntimeFolder folder("faults", R"({"steps":[
+    {"request":{"name":"twice","uri":"http://ipc.localhost/greet"}}]})");
+  auto environment = start_environment(folder);
+  ASSERT_TRUE(environment);
+  Created created = create_controller(environment.get());
+  ASSERT_TRUE(created.webview);
+  const std::string clean = folder.record();
+  EXPECT_FALSE(has_line(clean, "\"event\":\"fault\"")) << clean;
+
+  wv2::EventRegistrationToken token{};
+  // A handler made with another interface's IID.
+  auto mislabelled = ResourceRequested::make(
+      wv2::kIidContentLoadingEventHandler,
+      [](wv2::ICoreWebView2*, wv2::ICoreWebView2WebResourceRequestedEventArgs*) { return S_OK; });
+  EXPECT_EQ(created.webview->add_WebResourceRequested(mislabelled.get(), &token), E_NOINTERFACE);
+
+  auto handler = ResourceRequested::make(
+      wv2::kIidWebResourceRequestedEventHandler,
+      [&](wv2::ICoreWebView2*, wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
+        ComPtr<wv2::ICoreWebView2Deferral> deferral;
+        args->GetDeferral(deferral.put());
+        EXPECT_EQ(deferral->Complete(), S_OK);
+        EXPECT_NE(deferral->Complete(), S_OK);
+        return S_OK;
+      });
+  ASSERT_EQ(created.webview->add_WebResourceRequested(handler.get(), &token), S_OK);
+  created.webview->AddWebResourceRequestedFilter(L"http://ipc.localhost/*",
+                                                 wv2::kWebResourceContextAll);
+  created.webview->Navigate(L"https://quillora.app/");
+  pump_until([&] { return has_line(folder.record(), "\"event\":\"scenario_done\""); });
+
+  ComPtr<wv2::ICoreWebView2Settings> settings;
+  ASSERT_EQ(created.webview->get_Settings(settings.put()), S_OK);
+  std::thread worker([&] { settings->put_IsStatusBarEnabled(FALSE); });
+  worker.join();
+
+  const std::string record = folder.record();
+  for (const char* line : {
+           "\"fault\":\"the handler does not answer for "
+           "ICoreWebView2WebResourceRequestedEventHandler\"",
+           "\"fault\":\"a deferral completed twice\",\"object\":\"deferral:twice\"",
+           "\"fault\":\"called from another thread than the environment's\",\"object\":"
+           "\"settings\",\"during\":\"ICoreWebView2Settings.put_IsStatusBarEnabled\"",
        }) {
     EXPECT_TRUE(has_line(record, line)) << "missing " << line << "\nin\n" << record;
   }

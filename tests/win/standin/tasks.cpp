@@ -43,4 +43,13 @@ void post_task(std::function<void()> task) {
   if (!PostMessageW(task_window(), kRunTask, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }
 
+void post_when(unsigned long long due, std::function<void()> task) {
+  if (GetTickCount64() >= due) return post_task(std::move(task));
+  // Asked again from the loop until it is time; the loop goes on meanwhile.
+  post_task([due, task = std::move(task)]() mutable {
+    Sleep(5);
+    post_when(due, std::move(task));
+  });
+}
+
 }  // namespace standin

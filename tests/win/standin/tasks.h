@@ -8,5 +8,7 @@ namespace standin {
 
 // REQUIRES: the program's main thread (the thread that called the entry point).
 void post_task(std::function<void()> task);
+// Runs `task` from the message loop once GetTickCount64() has reached `due`.
+void post_when(unsigned long long due, std::function<void()> task);
 
 }  // namespace standin

@@ -4,6 +4,7 @@
 #include "tasks.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace standin {
 namespace {
@@ -195,6 +196,10 @@ HRESULT WebView::do_Navigate(LPCWSTR uri) {
 HRESULT WebView::do_add_ContentLoading(wv2::ICoreWebView2ContentLoadingEventHandler* handler,
                                        wv2::EventRegistrationToken* token) {
   if (handler == nullptr) return E_POINTER;
+  if (!answers_for(handler, wv2::kIid_ICoreWebView2ContentLoadingEventHandler,
+                   "ICoreWebView2.add_ContentLoading")) {
+    return E_NOINTERFACE;
+  }
   keep_handler(loading_handlers_, handler, token, next_token());
   return S_OK;
 }
@@ -202,6 +207,10 @@ HRESULT WebView::do_add_ContentLoading(wv2::ICoreWebView2ContentLoadingEventHand
 HRESULT WebView::do_add_WebMessageReceived(
     wv2::ICoreWebView2WebMessageReceivedEventHandler* handler, wv2::EventRegistrationToken* token) {
   if (handler == nullptr) return E_POINTER;
+  if (!answers_for(handler, wv2::kIid_ICoreWebView2WebMessageReceivedEventHandler,
+                   "ICoreWebView2.add_WebMessageReceived")) {
+    return E_NOINTERFACE;
+  }
   keep_handler(message_handlers_, handler, token, next_token());
   return S_OK;
 }
@@ -210,6 +219,10 @@ HRESULT WebView::do_add_WebResourceRequested(
     wv2::ICoreWebView2WebResourceRequestedEventHandler* handler,
     wv2::EventRegistrationToken* token) {
   if (handler == nullptr) return E_POINTER;
+  if (!answers_for(handler, wv2::kIid_ICoreWebView2WebResourceRequestedEventHandler,
+                   "ICoreWebView2.add_WebResourceRequested")) {
+    return E_NOINTERFACE;
+  }
   keep_handler(request_handlers_, handler, token, next_token());
   return S_OK;
 }
@@ -236,6 +249,10 @@ HRESULT WebView::do_AddScriptToExecuteOnDocumentCreated(
   scripts_.emplace_back(script);
   const unsigned number = static_cast<unsigned>(scripts_.size());
   if (done == nullptr) return S_OK;
+  if (!answers_for(done, wv2::kIid_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                   "ICoreWebView2.AddScriptToExecuteOnDocumentCreated")) {
+    return E_NOINTERFACE;
+  }
   Ref<wv2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler(done);
   auto scenario = scenario_;
   post_task([handler, number, scenario] {
@@ -257,8 +274,21 @@ HRESULT WebView::do_ExecuteScript(LPCWSTR script,
   if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   if (script == nullptr) return E_INVALIDARG;
   if (done != nullptr) {
+    if (!answers_for(done, wv2::kIid_ICoreWebView2ExecuteScriptCompletedHandler,
+                     "ICoreWebView2.ExecuteScript")) {
+      return E_NOINTERFACE;
+    }
     Ref<wv2::ICoreWebView2ExecuteScriptCompletedHandler> handler(done);
     post_task([handler] { handler->Invoke(S_OK, L"null"); });
+  }
+  if (!awaited_script_.empty() && to_utf8(script).find(awaited_script_) != std::string::npos) {
+    awaited_script_.clear();
+    CallArgs seen;
+    seen.add_utf8("step", scenario_->steps[next_step_ - 1].name);
+    record_event("script_seen", seen);
+    waiting_ = false;
+    Ref<WebView> self(this);
+    post_task([self] { self->play_next(); });
   }
   if (waiting_for_script_) {
     waiting_for_script_ = false;
@@ -282,6 +312,7 @@ void WebView::close() {
   loading_handlers_.clear();
   message_handlers_.clear();
   request_handlers_.clear();
+  failure_handlers_.clear();
 }
 
 std::string WebView::with_key(const std::string& text) const {
@@ -291,6 +322,12 @@ std::string WebView::with_key(const std::string& text) const {
   for (std::size_t at = out.find(kPlaceholder); at != std::string::npos;
        at = out.find(kPlaceholder, at + key.size())) {
     out.replace(at, kPlaceholder.size(), key);
+  }
+  for (const auto& [placeholder, value] : variables_) {
+    for (std::size_t at = out.find(placeholder); at != std::string::npos;
+         at = out.find(placeholder, at + value.size())) {
+      out.replace(at, placeholder.size(), value);
+    }
   }
   return out;
 }
@@ -312,15 +349,20 @@ bool WebView::filtered(const RequestStep& request) const {
 }
 
 void WebView::play_next() {
-  if (closed_ || waiting_) return;
+  if (closed_ || waiting_ || browser_gone_) return;
   while (next_step_ < scenario_->steps.size()) {
     const Step& step = scenario_->steps[next_step_++];
     if (step.request) {
       deliver_request(step);
     } else if (step.message) {
       deliver_message(step);
+    } else if (step.process_failed) {
+      fail_process(step);
+    } else if (step.await_script) {
+      awaited_script_ = *step.await_script;
+      waiting_ = true;
     }
-    if (closed_ || waiting_) return;
+    if (closed_ || waiting_ || browser_gone_) return;
   }
   finish_if_done();
 }
@@ -329,6 +371,7 @@ void WebView::deliver_request(const Step& step) {
   const RequestStep& r = *step.request;
   auto pending = std::make_shared<PendingRequest>();
   pending->name = step.name;
+  pending->capture = step.capture;
   pending->awaited = step.await_answer;
   requests_.push_back(pending);
 
@@ -377,6 +420,15 @@ void WebView::request_completed(const std::shared_ptr<PendingRequest>& request) 
     answer.add_raw("headers", headers.empty() ? "[]" : headers + "]");
     answer.add_utf8("body", response->body());
     record_event("answer", answer);
+    if (!request->capture.empty()) {
+      const auto body = nlohmann::json::parse(response->body(), nullptr, false);
+      for (const auto& [variable, member] : request->capture) {
+        if (!body.is_object() || !body.contains(member)) continue;
+        const auto& value = body.at(member);
+        variables_.emplace_back("{" + variable + "}",
+                                value.is_string() ? value.get<std::string>() : value.dump());
+      }
+    }
   }
   if (request->awaited && waiting_ && !requests_.empty() && requests_.back() == request) {
     waiting_ = false;
@@ -397,6 +449,49 @@ void WebView::deliver_message(const Step& step) {
   for (const auto& handler : std::vector(message_handlers_)) {
     handler->Invoke(this, args.get());
   }
+}
+
+void WebView::fail_process(const Step& step) {
+  constexpr int kBrowserProcessExited = 0;
+  CallArgs told;
+  told.add_utf8("name", step.name);
+  told.add_number("kind", *step.process_failed);
+  record_event("process_failed", told);
+  if (*step.process_failed == kBrowserProcessExited) {
+    browser_gone_ = true;
+    done_ = true;  // the page ends here; a web view created again plays on
+  }
+  auto args = make_object<ProcessFailedArgs>(step.name, *step.process_failed);
+  for (const auto& handler : std::vector(failure_handlers_)) {
+    handler->Invoke(this, args.get());
+  }
+}
+
+HRESULT WebView::do_add_ProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler,
+                                      wv2::EventRegistrationToken* token) {
+  if (handler == nullptr) return E_POINTER;
+  if (!answers_for(handler, wv2::kIid_ICoreWebView2ProcessFailedEventHandler,
+                   "ICoreWebView2.add_ProcessFailed")) {
+    return E_NOINTERFACE;
+  }
+  keep_handler(failure_handlers_, handler, token, next_token());
+  return S_OK;
+}
+
+HRESULT WebView::do_Reload() {
+  if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (browser_gone_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  // The page loads afresh: a new document.
+  Ref<WebView> self(this);
+  post_task([self] {
+    if (self->closed_) return;
+    auto args = make_object<ContentLoadingArgs>();
+    for (const auto& handler : std::vector(self->loading_handlers_)) {
+      handler->Invoke(self.get(), args.get());
+    }
+    record_event("content_loading", CallArgs{});
+  });
+  return S_OK;
 }
 
 void WebView::finish_if_done() {

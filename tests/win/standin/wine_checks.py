@@ -101,12 +101,30 @@ def check_icon(result, record, _):
                            "icons/32x32.png")
 
 
-def check_closed_with_zero(result, record, _):
-    expect(result["closed_by_test"], "the window could not be closed")
-    expect(result["status"] == 0, f"closing the window ended the program with {result['status']}"
-                                  f"; standard error:\n{result['stderr']}")
-    closes = calls(record, "ICoreWebView2Controller.Close")
-    expect(len(closes) == 1, f"the controller was closed {len(closes)} times")
+def icon_sizes(big, small):
+    """The window carries a big and a small icon made for its DPI, not one picture for both."""
+    def check(result, record, _):
+        window = result["window"]
+        expect(window is not None, "no window was shown")
+        sizes = sorted((icon["width"], icon["height"]) for icon in window["icons"])
+        expected = sorted([(big, big), (small, small)])
+        expect(sizes == expected, f"the window's icons are {sizes}, expected {expected}")
+    return check
+
+
+def closed_with_zero(controllers=1):
+    """Closing the window ends the program with status 0; each controller was closed once."""
+    def check(result, record, _):
+        expect(result["closed_by_test"], "the window could not be closed")
+        expect(result["status"] == 0, f"closing the window ended the program with "
+                                      f"{result['status']}; standard error:\n{result['stderr']}")
+        closes = calls(record, "ICoreWebView2Controller.Close")
+        expect(len(closes) == controllers,
+               f"{controllers} controllers were closed {len(closes)} times")
+    return check
+
+
+check_closed_with_zero = closed_with_zero()
 
 
 def check_profile_folder(result, record, _):
@@ -150,14 +168,18 @@ SETTINGS = [
     ("ICoreWebView2Settings5.put_IsPinchZoomEnabled", 0),
     ("ICoreWebView2Settings6.put_IsSwipeNavigationEnabled", 0),
     ("ICoreWebView2Settings9.put_IsNonClientRegionSupportEnabled", 1),
+    # Files dropped from outside go to the window's own drop target.
+    ("ICoreWebView2Controller4.put_AllowExternalDrop", 0),
 ]
 
 
 def check_settings(result, record, _):
-    made = [(r["call"], list(r["args"].values())[0])
-            for r in calls(record, object_name="settings") if ".put_" in r["call"]]
-    asked = [(r["args"]["iid"], r["args"]["answer"])
-             for r in calls(record, "IUnknown.QueryInterface", "settings")]
+    made = [(r["call"], list(r["args"].values())[0]) for r in record
+            if r.get("object") in ("settings", "controller") and ".put_" in r.get("call", "")
+            and r["call"] in {name for name, _ in SETTINGS}]
+    asked = [(r["object"], r["args"]["iid"], r["args"]["answer"])
+             for r in calls(record, "IUnknown.QueryInterface")
+             if r.get("object") in ("settings", "controller")]
     expect(made == SETTINGS, f"settings made: {made}\nexpected: {SETTINGS}\n"
                              f"interfaces asked for: {asked}")
 
@@ -245,6 +267,185 @@ def check_frames(result, record, _):
                  "\"Command plugin:window|title not allowed by ACL\"", "error")
 
 
+GREETING = "\"Hello, Ada! You've been greeted from C++!\""
+
+
+def expect_pending_at_close(record, names):
+    closed = events(record, "closed")
+    expect(closed, "the web view was never closed")
+    missing = sorted(set(names) - set(closed[-1]["unanswered"]))
+    expect(not missing, f"{len(missing)} requests were no longer pending when the web view "
+                        f"closed, the first: {missing[:5]}")
+
+
+def completes_by_deferral(record):
+    counts = {}
+    for r in calls(record, "ICoreWebView2Deferral.Complete"):
+        counts[r["object"]] = counts.get(r["object"], 0) + 1
+    return counts
+
+
+def check_many_requests(result, record, _):
+    """One request with a wrong key waits while 260 others are answered: only the one the
+    bridge dropped is parked, so it is never evicted, and each deferral is completed once."""
+    greets = [f"greet-{i}" for i in range(1, 261)]
+    for name in greets:
+        expect_reply(record, name, GREETING)
+    got = [r for r in record if r.get("event") in ("answer", "network")
+           and r.get("request") == "wrong-key"]
+    expect(not got, f"the request with a wrong key was answered or sent on: {got}")
+    expect_pending_at_close(record, ["wrong-key"])
+    twice = {name: n for name, n in completes_by_deferral(record).items() if n != 1}
+    expect(not twice, f"deferrals completed more than once: {dict(list(twice.items())[:5])}")
+    responses = calls(record, "ICoreWebView2Environment.CreateWebResourceResponse")
+    expect(len(responses) == len(greets),
+           f"{len(responses)} responses were built for {len(greets)} answered requests")
+
+
+def check_eviction(result, record, _):
+    """258 requests with a wrong key: the two oldest make room (answered 503), the others stay
+    pending until the web view closes, and none goes on to the network."""
+    names = [f"wrong-key-{i}" for i in range(1, 259)]
+    network = [r["request"] for r in events(record, "network")]
+    expect(not network, f"requests went on to the network: {network[:5]}")
+    for name in names[:2]:
+        got = answer(record, name)
+        actual = (got["status"], got["body"])
+        expected = (503, "too many requests waiting for an answer")
+        expect(actual == expected, f"{name}: answered {actual}, expected {expected}")
+    answered = [r["request"] for r in events(record, "answer")]
+    expect(len(answered) == 2, f"{len(answered)} requests were answered: {answered[:5]}")
+    expect_pending_at_close(record, names[2:])
+    twice = {name: n for name, n in completes_by_deferral(record).items() if n != 1}
+    expect(not twice, f"deferrals completed more than once: {dict(list(twice.items())[:5])}")
+
+
+def check_renderer_failed(result, record, _):
+    """A renderer that exited, then one that hangs: the page is loaded again after each, and
+    the web view goes on answering."""
+    expect_reply(record, "before", GREETING)
+    failed = [i for i, r in enumerate(record) if r.get("event") == "process_failed"]
+    expect(len(failed) == 2, f"{len(failed)} process failures were played")
+    reloads = [i for i, r in enumerate(record) if r.get("call", "").endswith("ICoreWebView2.Reload")]
+    expect(len(reloads) == 2 and reloads[0] > failed[0] and reloads[1] > failed[1],
+           f"the page was reloaded at {reloads} for failures at {failed}")
+    expect_reply(record, "after", GREETING)
+    expect(len(calls(record, "CreateWebViewEnvironmentWithOptionsInternal")) == 1,
+           "a renderer's failure made a new environment")
+
+
+def check_browser_failed(result, record, start_url):
+    """The browser process ended: the web view is created again with the same profile, the
+    same document scripts and the same start address, and the program goes on."""
+    entries = calls(record, "CreateWebViewEnvironmentWithOptionsInternal")
+    expect(len(entries) == 2, f"the environment was created {len(entries)} times, expected 2")
+    folders = {e["args"]["userDataFolder"] for e in entries}
+    expect(len(folders) == 1, f"the profile changed: {folders}")
+    failed = next(i for i, r in enumerate(record) if r.get("event") == "process_failed")
+    after = record[failed:]
+    expect(calls(after, "ICoreWebView2Controller.Close"), "the old controller was not closed")
+    scripts = [r["args"]["javaScript"] for r in calls(record, "AddScriptToExecuteOnDocumentCreated")]
+    half = len(scripts) // 2
+    expect(len(scripts) % 2 == 0 and scripts[:half] == scripts[half:],
+           "the new web view did not get the same document scripts")
+    navigations = [r["args"]["uri"] for r in calls(after, "ICoreWebView2.Navigate")]
+    expect(navigations == [start_url], f"after the failure the web view went to {navigations}")
+    expect(events(record, "scenario_done"), "the new web view never showed its page")
+    expect_reply(record, "before", GREETING)
+
+
+def check_browser_failed_again(result, record, _):
+    report = ("the WebView2 browser process ended and the web view could not be created "
+              "again: the WebView2 environment could not be created: ")
+    startup_failure(report, window_expected=True, hresult="0x80004005")(result, record, _)
+    expect("Failed to setup app" not in result["stderr"],
+           "the failure is reported as one of the start-up")
+
+
+def check_worker_replies(result, record, _):
+    """plugin:shell|open is answered from a worker: each of 40 calls answered once with the
+    open rule's refusal (a fault, such as a runtime object released on the worker, fails the
+    run)."""
+    for i in range(1, 41):
+        got = answer(record, f"open-{i}")
+        expect(got["status"] == 200 and ["Quillora-Reply", "error"] in got["headers"],
+               f"open-{i}: answered {got['status']} {got['headers']} {got['body']}")
+
+
+# The window's state as the page reads it through the bridge, in the order asked.
+WINDOW_STATE = [
+    ("maximized-before", "false"), ("toggle-1", "null"), ("maximized-after-toggle", "true"),
+    ("toggle-2", "null"), ("maximized-after-second-toggle", "false"),
+    ("inner_size", '{"height":600,"width":800}'), ("scale_factor", "1.0"), ("theme", '"light"'),
+    ("is_fullscreen", "false"), ("is_minimized", "false"), ("is_visible", "true"),
+    ("is_resizable", "true"), ("is_decorated", "true"), ("is_closable", "true"),
+    ("is_enabled", "true"), ("is_maximizable", "true"), ("is_minimizable", "true"),
+    ("title", '"Quillora"'),
+]
+# Answered, with values that depend on the display.
+WINDOW_READINGS = ["outer_size", "inner_position", "outer_position", "current_monitor",
+                   "primary_monitor", "available_monitors", "cursor_position"]
+
+
+def check_window_state(result, record, _):
+    """Maximize and restore from the page, and every reading of the window's state."""
+    got = []
+    for name, _value in WINDOW_STATE:
+        answered = answer(record, name)
+        got.append((name, answered["body"]))
+    expect(got == WINDOW_STATE, f"the window's state read {got}\nexpected {WINDOW_STATE}")
+    # Maximized, the web view filled the larger client area; restored, it is back to 800 by 600.
+    widths = [r["args"]["bounds"][2] for r in calls(record, "ICoreWebView2Controller.put_Bounds")]
+    expect(any(width > 800 for width in widths) and widths[-1] == 800,
+           f"the web view's widths were {widths}")
+    for name in WINDOW_READINGS:
+        answered = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in answered["headers"],
+               f"{name} failed: {answered['body']}")
+
+
+def check_context_menu(result, record, _):
+    """The page's context menu (TrackPopupMenu), the second item chosen with the keyboard: the
+    page hears that item, through the listener it registered."""
+    for name in ("listen", "menu", "first", "second", "append", "popup"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    seen = events(record, "script_seen")
+    expect(seen, f"the page never heard the chosen item (keys sent: {result.get('keys_sent')})")
+    scripts = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+               if "menu-event" in r["args"]["javaScript"]]
+    expect(scripts and all("context-first" not in s for s in scripts),
+           f"the menu events were {scripts}")
+
+
+def check_menu_bar(result, record, _):
+    """A menu bar set by the page takes its height from the client area, and an item chosen
+    from it with the keyboard (F10, Down, Return) reaches the page's listener."""
+    for name in ("listen", "bar", "tools", "ping", "fill-tools", "fill-bar", "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    size = answer(record, "size-with-bar")["body"]
+    expect('"height":600' not in size and '"width":800' in size,
+           f"with the menu bar the client area is {size}")
+    expect(events(record, "script_seen"),
+           f"the page never heard the item (keys sent: {result.get('keys_sent')})")
+
+
+def check_closed_during_creation(result, record, _):
+    """The window closed before the runtime had its controller ready: status 0, no report, and a
+    controller that still came is closed once."""
+    expect(result["closed_by_test"], "the window could not be closed")
+    expect(result["status"] == 0, f"the program ended with {result['status']}; standard error:\n"
+                                  f"{result['stderr']}")
+    expect("fatal error" not in result["stderr"], f"a fatal report:\n{result['stderr']}")
+    expect(not result["window_left"], "a window stayed open")
+    expect(not events(record, "scenario_done"), "the page was shown although the window closed")
+    handed = calls(record, "ICoreWebView2Controller.get_CoreWebView2")
+    closes = calls(record, "ICoreWebView2Controller.Close")
+    expect(not handed and len(closes) <= 1,
+           f"the late controller was used ({len(handed)} calls) or closed {len(closes)} times")
+
+
 def startup_failure(report, window_expected, hresult=None):
     """The report's line starts with `report` and ends with the HRESULT in parentheses."""
     def check(result, record, _):
@@ -267,6 +468,8 @@ ROWS = {
     "client_size_96dpi": ("bridge", client_size(800, 600)),
     "client_size_144dpi": ("dpi144", client_size(1200, 900)),
     "window_icon": ("bridge", check_icon),
+    "window_icons_96dpi": ("bridge", icon_sizes(32, 16)),
+    "window_icons_144dpi": ("dpi144", icon_sizes(48, 24)),
     "close_exits_zero": ("bridge", check_closed_with_zero),
     "profile_folder": ("bridge", check_profile_folder),
     "browser_arguments": ("bridge", check_browser_arguments),
@@ -281,6 +484,19 @@ ROWS = {
     "cors_preflight": ("bridge", check_preflight),
     "posted_message": ("bridge", check_posted_message),
     "frame_origin": ("bridge", check_frames),
+    "many_requests_park_only_the_unanswered": ("many_requests", check_many_requests),
+    "many_requests_close_exits_zero": ("many_requests", check_closed_with_zero),
+    "eviction_of_waiting_requests": ("evict", check_eviction),
+    "renderer_failure_reloads": ("renderer_failed", check_renderer_failed),
+    "renderer_failure_close_exits_zero": ("renderer_failed", check_closed_with_zero),
+    "browser_failure_recreates": ("browser_failed", check_browser_failed),
+    "browser_failure_close_exits_zero": ("browser_failed", closed_with_zero(controllers=2)),
+    "browser_failure_not_recreated": ("browser_failed_again", check_browser_failed_again),
+    "replies_from_a_worker": ("worker_replies", check_worker_replies),
+    "window_state_from_the_page": ("window_state", check_window_state),
+    "context_menu_item_chosen_by_keyboard": ("context_menu", check_context_menu),
+    "menu_bar_item_chosen_by_keyboard": ("menu_bar", check_menu_bar),
+    "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
     "environment_fails": ("fail_environment", startup_failure(
