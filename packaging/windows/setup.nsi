@@ -7,9 +7,10 @@
 ; Built by the Windows build (cmake/packaging.cmake) as
 ;   makensis -DSETTINGS=<build>/packaging/setup_settings.nsh packaging/windows/setup.nsi
 ;
-; Exit status: 0 installed; 1 cancelled by the user; 2 stopped by setup (the runtime could not
-; be installed, or Quillora is running). In silent mode (/S) the reason for 2 is written to
-; standard error.
+; Exit status: 0 installed; 1 cancelled by the user; 2 stopped by setup (Windows too old, a
+; newer version installed, Quillora running, the runtime could not be installed, administrator
+; rights refused). In silent mode (/S) the reason for 2 is written to standard error, and no
+; message box is ever shown.
 
 Unicode true
 Target amd64-unicode
@@ -33,7 +34,8 @@ BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
 ; Where an installed evergreen WebView2 Runtime records its version (value "pv"), read through
-; the 32-bit view of HKLM, then HKCU; no value or "0.0.0.0" means it is not installed.
+; the 32-bit view of HKLM, then (per-user installs) HKCU; no value or "0.0.0.0" means it is not
+; installed.
 !define WEBVIEW2_CLIENT_KEY "SOFTWARE\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define STOPPED_BY_SETUP 2
 ; The first Windows with a system icu.dll, which Quillora.exe uses: Windows 10 version 1903.
