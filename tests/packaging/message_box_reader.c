@@ -1,9 +1,10 @@
-// Starts a program the way the Start menu does, with no console and no standard handles, and
-// reports on its standard output what the user would see of it: each message box it shows
-// ("title: ..." and "text: ..." lines, UTF-8), which it then closes with OK, and at the end
-// "status: <exit status>". Used by the setup program's test to run the installed Quillora.exe.
+// Starts a program the way the Start menu does, with no console and no standard handles (or,
+// with --with-standard-handles, with this program's), and reports on its standard output what
+// the user would see of it: each message box it shows ("title: ..." and "text: ..." lines,
+// UTF-8), which it then closes with OK, and at the end "status: <exit status>". Used by the
+// setup program's test to run the installed Quillora.exe.
 //
-//   message_box_reader.exe <program>
+//   message_box_reader.exe [--with-standard-handles] <program>
 #include <windows.h>
 
 #include <shellapi.h>
@@ -37,19 +38,28 @@ static void print_utf8(const char* label, const wchar_t* text) {
 int main(void) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == NULL || argc != 2) {
-    fprintf(stderr, "usage: message_box_reader <program>\n");
+  BOOL with_handles = argc == 3 && lstrcmpW(argv[1], L"--with-standard-handles") == 0;
+  if (argv == NULL || (argc != 2 && !with_handles)) {
+    fprintf(stderr, "usage: message_box_reader [--with-standard-handles] <program>\n");
     return 2;
   }
+  const wchar_t* program = argv[argc - 1];
   wchar_t command[MAX_PATH + 3];
-  wsprintfW(command, L"\"%s\"", argv[1]);
+  wsprintfW(command, L"\"%s\"", program);
   STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;  // all three NULL, as for a program Explorer starts
+  // Without handles all three are NULL, as for a program Explorer starts; with them, the
+  // program writes to this one's standard output and error, as from a console.
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  if (with_handles) {
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
   PROCESS_INFORMATION process;
-  if (!CreateProcessW(argv[1], command, NULL, NULL, FALSE, DETACHED_PROCESS, NULL, NULL, &startup,
-                      &process)) {
+  if (!CreateProcessW(program, command, NULL, NULL, with_handles, DETACHED_PROCESS, NULL, NULL,
+                      &startup, &process)) {
     fprintf(stderr, "the program could not be started (error %lu)\n", GetLastError());
     return 2;
   }

@@ -263,8 +263,18 @@ class WindowsSetupTest(unittest.TestCase):
         cls.wine_run(["wineboot", "-i"])
         print("Wine prefix made in %.0f s" % (time.monotonic() - started))
         # Debian's Wine plays Windows 7 unless told otherwise; its Windows 10 is version 1903
-        # (build 18362), the oldest that setup accepts.
-        cls.set_windows_version("win10")
+        # (build 18362), the oldest that setup accepts. A copy of the setup program under
+        # another name keeps Windows 7 (Wine's settings per program).
+        cls.older_windows_setup = os.path.join(WINE_DIR, "older-windows-setup.exe")
+        shutil.copyfile(cls.setup, cls.older_windows_setup)
+        # Wine's call trace (WINEDEBUG=+relay) is limited to the calls test 5c looks for.
+        cls.import_registry({
+            "HKEY_CURRENT_USER\\Software\\Wine": {"Version": "win10"},
+            "HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\older-windows-setup.exe":
+                {"Version": "win7"},
+            "HKEY_CURRENT_USER\\Software\\Wine\\Debug": {"RelayInclude":
+                "shcore.SetCurrentProcessExplicitAppUserModelID;"
+                "shell32.SetCurrentProcessExplicitAppUserModelID;kernel32.LoadLibraryExW"}})
         status, _ = cls.wine_run([STANDIN], {"QUILLORA_STANDIN_TRUST":
                                              windows_path(cls.signing.root_der)})
         if status != 0:
@@ -288,10 +298,21 @@ class WindowsSetupTest(unittest.TestCase):
                      *definitions, SCRIPT])
 
     @classmethod
-    def set_windows_version(cls, version):
-        status, stderr = cls.wine_run(["winecfg", "-v", version])
+    def import_registry(cls, keys):
+        """Writes {key: {name: string value or None to delete}} into Wine's registry, in one
+        run of regedit (each Wine run costs seconds)."""
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        for key, values in keys.items():
+            lines.append("[%s]" % key)
+            for name, value in values.items():
+                lines.append('"%s"=%s' % (name, "-" if value is None else '"%s"' % value))
+            lines.append("")
+        path = os.path.join(WINE_DIR, "import.reg")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\r\n".join(lines))
+        status, stderr = cls.wine_run(["regedit", "/S", windows_path(path)])
         if status != 0:
-            raise AssertionError("winecfg -v %s failed: %s" % (version, stderr))
+            raise AssertionError("regedit failed: " + stderr)
 
     @classmethod
     def wine_environment(cls, env=None):
@@ -413,11 +434,7 @@ class WindowsSetupTest(unittest.TestCase):
                                   'not "%s"' % address, " ".join(done.stdout.split()))
 
     def test_01_windows_before_1903_is_refused(self):
-        self.set_windows_version("win7")
-        try:
-            status, stderr, requests = self.run_setup()
-        finally:
-            self.set_windows_version("win10")
+        status, stderr, requests = self.run_setup(setup=self.older_windows_setup)
         self.assertStoppedBefore(status, stderr,
                                  "Quillora needs Windows 10 version 1903 or later.")
         self.assertEqual(requests, [])
@@ -503,7 +520,12 @@ class WindowsSetupTest(unittest.TestCase):
         program = os.path.join(self.per_user_folder, "Quillora.exe")
         with VirtualDisplay() as display:
             self.wine_run([MESSAGE_BOX_READER, windows_path(program)], {"DISPLAY": display.name})
-        shown = self.last_output.replace("\r\n", "\n")
+            shown = self.last_output.replace("\r\n", "\n")
+            # Started with standard handles, as from a console, it writes the same report to
+            # standard error and shows no box.
+            _, stderr = self.wine_run([MESSAGE_BOX_READER, "--with-standard-handles",
+                                       windows_path(program)], {"DISPLAY": display.name})
+            console_run = self.last_output.replace("\r\n", "\n")
         box = re.match(r"^title: (.*)\ntext: (.*)\nstatus: (\d+)\n$", shown, re.S)
         self.assertIsNotNone(box, shown)
         title, text, status = box.groups()
@@ -511,11 +533,7 @@ class WindowsSetupTest(unittest.TestCase):
         self.assertRegex(text, r"^fatal error in thread '[^']+' at src/platform/"
                          r"icu_missing_win\.cpp:\d+: cannot load icu\.dll ")
         self.assertEqual(status, "101")
-
-        # Started with a standard error, it writes the same report there and shows no box (a
-        # box would wait for ever for someone to close it).
-        status, stderr = self.wine_run([program])
-        self.assertEqual(status, 101)
+        self.assertEqual(console_run, "status: 101\n")
         self.assertEqual(stderr.replace("\r\n", "\n").rstrip("\n"), text)
 
     def test_05c_program_takes_the_shortcuts_app_user_model_id(self):
@@ -564,13 +582,8 @@ class WindowsSetupTest(unittest.TestCase):
         self.assertEqual(requests, [])
         self.assertEqual(sorted(os.listdir(self.per_user_folder)), ["Quillora.exe", "uninstall.exe"])
 
-    def set_installed_version(self, version):
-        status, stderr = self.wine_run(["reg", "add", "HKCU\\" + UNINSTALL_KEY, "/v",
-                                        "DisplayVersion", "/d", version, "/f"])
-        self.assertEqual(status, 0, stderr)
-
     def test_08_newer_version_is_kept_unless_forced(self):
-        self.set_installed_version("10.0.0")
+        self.import_registry({"HKEY_CURRENT_USER\\" + UNINSTALL_KEY: {"DisplayVersion": "10.0.0"}})
         status, stderr, _ = self.run_setup()
         self.assertStoppedBefore(status, stderr, "Quillora 10.0.0 is installed, which is newer "
                                  "than %s. Setup did not replace it; run setup with /FORCE to "
@@ -609,11 +622,10 @@ class WindowsSetupTest(unittest.TestCase):
 
     def test_10_all_users_install_upgrade_and_uninstall(self):
         # A runtime installed for the current user only does not serve all users.
-        for command in (["reg", "delete", "HKLM\\" + RUNTIME_KEY, "/f"],
-                        ["reg", "add", "HKCU\\Software\\" + CLIENT_KEY, "/v", "pv", "/d",
-                         "144.0.3719.77", "/f"]):
-            status, stderr = self.wine_run(command)
-            self.assertEqual(status, 0, stderr)
+        self.import_registry({
+            "HKEY_LOCAL_MACHINE\\" + RUNTIME_KEY: {"pv": None},
+            "HKEY_CURRENT_USER\\Software\\" + CLIENT_KEY: {"pv": "144.0.3719.77"}})
+        self.assertNotIn("pv", self.machine_keys().get(RUNTIME_KEY.lower(), {}))
         status, stderr, requests = self.run_setup("/ALLUSERS")
         self.assertEqual(status, 0, stderr)
         self.assertEqual(requests, [BOOTSTRAPPER_PATH])
