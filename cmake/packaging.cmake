@@ -14,6 +14,19 @@ set(QUILLORA_PACKAGE_CONTACT "packages@quillora.app" CACHE STRING
 # Bootstrapper"). Tests build a setup program that fetches it from a local service instead.
 set(QUILLORA_WEBVIEW2_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
     CACHE STRING "Address from which the Windows setup program downloads the WebView2 bootstrapper")
+# The program setup runs from that address is checked first: its Authenticode signature must
+# be valid and its signer's name this one. Tests sign a stand-in with a certificate of their own
+# and name that certificate here.
+set(QUILLORA_WEBVIEW2_BOOTSTRAPPER_SIGNER "Microsoft Corporation"
+    CACHE STRING "Signer name the downloaded WebView2 bootstrapper's signature must carry")
+# A command that signs a Windows program in place, its path appended as the last argument (for
+# example "osslsigncode-sign.sh" or "signtool sign /a /fd sha256"). Empty: nothing is signed.
+set(QUILLORA_WINDOWS_SIGN_COMMAND "" CACHE STRING
+    "Command that signs the setup program and its uninstaller; the file's path is appended")
+set(QUILLORA_HELP_URL "https://quillora.app/help" CACHE STRING
+    "Help address shown in the Windows list of programs")
+set(QUILLORA_ABOUT_URL "https://quillora.app/" CACHE STRING
+    "Product address shown in the Windows list of programs")
 
 set(QUILLORA_PACKAGE_SUMMARY "Desktop client for the Quillora service")
 set(linux_dir "${PROJECT_SOURCE_DIR}/packaging/linux")
@@ -85,6 +98,7 @@ endif()
 if(QUILLORA_PLATFORM STREQUAL "win" AND NOT QUILLORA_MAKENSIS)
   message(WARNING "makensis (Debian's nsis) is missing: no setup program; run scripts/setup")
 elseif(QUILLORA_PLATFORM STREQUAL "win")
+  include("${PROJECT_SOURCE_DIR}/cmake/bootstrapper_address.cmake")
   set(QUILLORA_SETUP_PROGRAM "${PROJECT_BINARY_DIR}/${QUILLORA_PRODUCT_NAME}.exe")
   set(QUILLORA_SETUP_FILE "${PROJECT_BINARY_DIR}/${QUILLORA_PRODUCT_NAME}-${PROJECT_VERSION}-setup.exe")
   set(settings "${PROJECT_BINARY_DIR}/packaging/setup_settings.nsh")

@@ -128,6 +128,9 @@ def main():
                    WINEDLLOVERRIDES="mscoree,mshtml=")
         env.pop("WAYLAND_DISPLAY", None)
         subprocess.run([wine, "wineboot", "-i"], env=env, check=True)
+        # Setup refuses Windows before 10 version 1903; Debian's Wine plays Windows 7 unless
+        # told otherwise, and its Windows 10 is version 1903.
+        subprocess.run([wine, "winecfg", "-v", "win10"], env=env, check=True)
         subprocess.run([wine, args.standin], env=env, check=True)
         walk(display, env, wine, args.setup, SETUP_PAGES, args.out)
         users = [u for u in os.listdir(os.path.join(args.work, "prefix/drive_c/users")) if u != "Public"]

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/error_box.h"
 #include "platform/process.h"
 
 namespace quillora::platform {
@@ -31,6 +32,7 @@ void write_fatal_report(std::string_view thread_name, const quillora::SourceLoca
   std::lock_guard lock(stderr_mutex());
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
+  keep_error_text(report);
 }
 
 void write_error_line(std::string_view line) {
@@ -39,6 +41,7 @@ void write_error_line(std::string_view line) {
   std::lock_guard lock(stderr_mutex());
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+  keep_error_text(text);
 }
 
 }  // namespace quillora::platform

@@ -8,7 +8,13 @@
 // With QUILLORA_STANDIN_HOLD it plays a running program instead: it opens that file without
 // sharing it, as the system holds a running program's file, creates the file "<file>.held",
 // and keeps the file open until "<file>.release" exists.
+//
+// With QUILLORA_STANDIN_TRUST it adds the certificate in that file (DER) to the computer's
+// trusted root certificates and ends with 0: the test's own signing certificate, with which it
+// signs this stand-in, then checks out as a trusted signature does on Windows.
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -60,9 +66,30 @@ static int hold(const wchar_t* path) {
   return 0;
 }
 
+static int trust(const wchar_t* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 5;
+  BYTE der[16384];
+  DWORD size = 0;
+  BOOL read = ReadFile(file, der, sizeof der, &size, NULL);
+  CloseHandle(file);
+  if (!read || size == 0 || size == sizeof der) return 5;
+  HCERTSTORE store =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  if (store == NULL) return 6;
+  BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der, size,
+                                                CERT_STORE_ADD_REPLACE_EXISTING, NULL);
+  CertCloseStore(store, 0);
+  return added ? 0 : 6;
+}
+
 int main(void) {
   wchar_t held[MAX_PATH];
   if (GetEnvironmentVariableW(L"QUILLORA_STANDIN_HOLD", held, MAX_PATH) > 0) return hold(held);
+  wchar_t certificate[MAX_PATH];
+  if (GetEnvironmentVariableW(L"QUILLORA_STANDIN_TRUST", certificate, MAX_PATH) > 0) {
+    return trust(certificate);
+  }
 
   record(arguments(GetCommandLineW()));
 
