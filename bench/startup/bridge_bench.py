@@ -293,14 +293,17 @@ def main():
             first = number == 0
             floor_result = service.run([floor, ORIGIN + "/", "--bridge"], display,
                                        page(FLOOR_PAGE, 3, 3)) or {}
+            # A round without a figure keeps its place (an empty entry), so that the rounds'
+            # own ratios pair figures of the same round.
             for transport in floors:
-                if transport in floor_result:
-                    floors[transport].append(round_figures(floor_result[transport]))
+                floors[transport].append(round_figures(floor_result[transport])
+                                         if transport in floor_result else {})
             for transport, csp in (("scheme", False), ("message", True)):
                 result = service.run([quillora], display,
                                      page(QUILLORA_PAGE, 10 if first else 3, 4), csp)
                 if not result:
                     problems.append("round %d, %s: no result from the program" % (number + 1, transport))
+                    ours[transport].append({})
                     continue
                 figures = round_figures(result)
                 ours[transport].append(figures)
@@ -340,9 +343,9 @@ def main():
     for transport, name in (("scheme", "the scheme"), ("message", "messages")):
         row("10 MB image (new + rgba), %s" % name, values_of(ours[transport], "images"), None, "ms")
     for transport in ("scheme", "message"):
-        answered = sum(r["answered"] for r in ours[transport])
-        lost = sum(r["lost"] for r in ours[transport])
-        failed = sum(r["failed"] for r in ours[transport])
+        answered = sum(r.get("answered", 0) for r in ours[transport])
+        lost = sum(r.get("lost", 0) for r in ours[transport])
+        failed = sum(r.get("failed", 0) for r in ours[transport])
         print("  burst calls over %-8s answered %d, lost %d, failed %d" % (transport, answered, lost, failed))
     for transport, marks in memory.items():
         first, last = marks.get("first 10,000"), marks.get("after all bursts")

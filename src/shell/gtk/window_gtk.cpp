@@ -22,6 +22,12 @@ WebKitSettings* make_engine_settings() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // Horizontal swipes do not go back or forward.
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Pages are drawn without a GL context in the web process: the context (and, without a GPU,
+  // Mesa's software renderer) is the largest part of the engine's memory for a service page,
+  // about 40 MiB of the web process's own pages, while the page loads and navigations of such a
+  // page measured as fast without it (docs/benchmarks.md, *Memory*).
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
