@@ -6,6 +6,9 @@
 #include <ctime>
 
 namespace quillora {
+
+#ifdef QUILLORA_START_STEP_MARKS
+
 namespace {
 
 bool marks_wanted() {
@@ -26,5 +29,11 @@ void mark_start_step(std::string_view step) {
   std::fprintf(stderr, "quillora-start %.6f %.6f %.*s\n", seconds, cpu,
                static_cast<int>(step.size()), step.data());
 }
+
+#else
+
+void mark_start_step(std::string_view) {}
+
+#endif
 
 }  // namespace quillora
