@@ -3,6 +3,7 @@
 import http.server
 import os
 import signal
+import statistics
 import subprocess
 import threading
 import time
@@ -31,7 +32,8 @@ class PageService:
                 self.send_response(status)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
+                if not any(name.lower() == "cache-control" for name, _ in headers):
+                    self.send_header("Cache-Control", "no-store")
                 for name, value in headers:
                     self.send_header(name, value)
                 self.end_headers()
@@ -74,11 +76,37 @@ class PageService:
         self.server.shutdown()
 
 
-def start_display(name):
-    display = subprocess.Popen(["Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
-    return display
+def bench_port():
+    """The local service's port: QUILLORA_BENCH_PORT, which must be the port the bench build's
+    start address names (cmake -DQUILLORA_BENCH_PORT=...; scripts/bench passes both)."""
+    return int(os.environ.get("QUILLORA_BENCH_PORT", "47890"))
+
+
+def start_display():
+    """An Xvfb server on a display number it picks itself (free, so runs on one machine do not
+    collide). Returns the process and the display's name."""
+    read_end, write_end = os.pipe()
+    display = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                "1280x1024x24", "-nolisten", "tcp"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               pass_fds=(write_end,))
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as reader:
+        while not number.endswith(b"\n"):
+            chunk = reader.read(1)
+            if not chunk:
+                break
+            number += chunk
+    return display, ":" + number.decode().strip()
+
+
+def spread(values, form="%.3f"):
+    """A figure's median with its spread over the rounds: "median (min-max)"."""
+    values = list(values)
+    if len(values) == 1:
+        return form % values[0]
+    return "%s (%s-%s)" % (form % statistics.median(values), form % min(values), form % max(values))
 
 
 def program_env(display, home):

@@ -32,9 +32,9 @@ import subprocess
 import sys
 import tempfile
 
-from bench_service import PageService, program_env, start_display, stop
+from bench_service import PageService, bench_port, program_env, spread, start_display, stop
 
-PORT = 47890
+PORT = bench_port()
 ORIGIN = "http://127.0.0.1:%d" % PORT
 MB10 = 10 * 1024 * 1024
 ECHOES = 10
@@ -252,27 +252,37 @@ def round_figures(result):
     return figures
 
 
-def median_of(rounds, name):
-    values = [r[name] for r in rounds if r.get(name) is not None]
-    return statistics.median(values) if values else None
+def values_of(rounds, name):
+    return [r.get(name) for r in rounds]
 
 
 def row(label, ours, floor, unit):
-    def show(value):
-        if value is None:
+    """One figure: each side's median over the rounds with its spread (min-max), the ratio of
+    the medians, and the spread of the ratios taken round by round (each round measures both
+    sides, so a round's ratio is the figure least moved by the machine's load)."""
+    def show(values):
+        values = [v for v in values if v is not None]
+        if not values:
             return "-"
-        return ("%.0f %s" % (value, unit)) if value >= 100 else ("%.3f %s" % (value, unit))
+        form = "%.0f" if statistics.median(values) >= 100 else "%.3f"
+        return "%s %s" % (spread(values, form), unit)
+    ours = ours or []
+    floor = floor or []
+    known_ours = [v for v in ours if v is not None]
+    known_floor = [v for v in floor if v is not None]
     ratio = "-"
-    if ours is not None and floor:
-        ratio = "%.2f" % (ours / floor)
-    print("  %-52s %14s %14s %7s" % (label, show(ours), show(floor), ratio))
+    if known_ours and known_floor and statistics.median(known_floor):
+        ratio = "%.2f" % (statistics.median(known_ours) / statistics.median(known_floor))
+        per_round = [o / f for o, f in zip(ours, floor) if o is not None and f]
+        if len(per_round) > 1:
+            ratio += " (%.2f-%.2f)" % (min(per_round), max(per_round))
+    print("  %-50s %26s %26s  %s" % (label, show(ours), show(floor), ratio))
 
 
 def main():
     quillora, floor = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    display = ":84"
-    xvfb = start_display(display)
+    xvfb, display = start_display()
     service = Runs()
     ours = {"scheme": [], "message": []}
     floors = {"scheme": [], "message": [], "reply": []}
@@ -283,14 +293,17 @@ def main():
             first = number == 0
             floor_result = service.run([floor, ORIGIN + "/", "--bridge"], display,
                                        page(FLOOR_PAGE, 3, 3)) or {}
+            # A round without a figure keeps its place (an empty entry), so that the rounds'
+            # own ratios pair figures of the same round.
             for transport in floors:
-                if transport in floor_result:
-                    floors[transport].append(round_figures(floor_result[transport]))
+                floors[transport].append(round_figures(floor_result[transport])
+                                         if transport in floor_result else {})
             for transport, csp in (("scheme", False), ("message", True)):
                 result = service.run([quillora], display,
                                      page(QUILLORA_PAGE, 10 if first else 3, 4), csp)
                 if not result:
                     problems.append("round %d, %s: no result from the program" % (number + 1, transport))
+                    ours[transport].append({})
                     continue
                 figures = round_figures(result)
                 ours[transport].append(figures)
@@ -304,33 +317,35 @@ def main():
         xvfb.terminate()
         xvfb.wait()
 
-    print("bridge round trips, medians of %d rounds (each round measures the floor too):" % rounds)
-    print("  %-52s %14s %14s %7s" % ("figure", "Quillora", "floor", "ratio"))
+    print("bridge round trips over %d rounds (each round measures the floor too); each figure is"
+          " the median (min-max) of the rounds, the ratio that of the medians (min-max of the"
+          " rounds' own ratios):" % rounds)
+    print("  %-50s %26s %26s  %s" % ("figure", "Quillora", "floor", "ratio"))
     for transport, name in (("scheme", "the scheme"), ("message", "messages")):
         o, f = ours[transport], floors[transport]
-        row("greet over %s, median per call" % name, median_of(o, "median"), median_of(f, "median"), "ms")
-        row("greet over %s, p99 per call" % name, median_of(o, "p99"), median_of(f, "p99"), "ms")
-        row("10,000 calls, 100 in flight, %s (calls/s)" % transport, median_of(o, "burst"),
-            median_of(f, "burst"), "/s")
+        row("greet over %s, median per call" % name, values_of(o, "median"), values_of(f, "median"), "ms")
+        row("greet over %s, p99 per call" % name, values_of(o, "p99"), values_of(f, "p99"), "ms")
+        row("10,000 calls, 100 in flight, %s (calls/s)" % transport, values_of(o, "burst"),
+            values_of(f, "burst"), "/s")
         if transport == "message":
             # Linux answers through the engine's message handler with reply: its own floor.
             r = floors["reply"]
-            row("  greet over messages, median, against a bare reply", median_of(o, "median"),
-                median_of(r, "median"), "ms")
-            row("  10,000 calls over messages, against a bare reply", median_of(o, "burst"),
-                median_of(r, "burst"), "/s")
+            row("  greet over messages, median, against a bare reply", values_of(o, "median"),
+                values_of(r, "median"), "ms")
+            row("  10,000 calls over messages, against a bare reply", values_of(o, "burst"),
+                values_of(r, "burst"), "/s")
     for transport, name in (("scheme", "the scheme"), ("message", "messages")):
         floor_echo = floors["scheme"] if transport == "scheme" else []
-        row("10 MB bytes echo there and back, %s" % name, median_of(ours[transport], "echoes"),
-            median_of(floor_echo, "echoes"), "ms")
-        row("  the same, first call", median_of(ours[transport], "echoes first"),
-            median_of(floor_echo, "echoes first"), "ms")
+        row("10 MB bytes echo there and back, %s" % name, values_of(ours[transport], "echoes"),
+            values_of(floor_echo, "echoes"), "ms")
+        row("  the same, first call", values_of(ours[transport], "echoes first"),
+            values_of(floor_echo, "echoes first"), "ms")
     for transport, name in (("scheme", "the scheme"), ("message", "messages")):
-        row("10 MB image (new + rgba), %s" % name, median_of(ours[transport], "images"), None, "ms")
+        row("10 MB image (new + rgba), %s" % name, values_of(ours[transport], "images"), None, "ms")
     for transport in ("scheme", "message"):
-        answered = sum(r["answered"] for r in ours[transport])
-        lost = sum(r["lost"] for r in ours[transport])
-        failed = sum(r["failed"] for r in ours[transport])
+        answered = sum(r.get("answered", 0) for r in ours[transport])
+        lost = sum(r.get("lost", 0) for r in ours[transport])
+        failed = sum(r.get("failed", 0) for r in ours[transport])
         print("  burst calls over %-8s answered %d, lost %d, failed %d" % (transport, answered, lost, failed))
     for transport, marks in memory.items():
         first, last = marks.get("first 10,000"), marks.get("after all bursts")

@@ -7,6 +7,7 @@
 
 #include "app/command_table.h"
 #include "common/fatal.h"
+#include "common/start_steps.h"
 #include "open/external_open.h"
 #include "platform/process.h"
 #include "platform/thread.h"
@@ -47,11 +48,13 @@ std::optional<settings::AppSettings> build_settings_on_thread() {
 void run() { run_with_commands(CommandTable::application().handler()); }
 
 void run_with_commands(bridge::CommandHandler commands) {
+  mark_start_step("run");
   auto record = shell::StartupRecord::with_defaults();
   record.register_feature(open::make_external_open_feature());
   record.set_command_handler(std::move(commands));
 
   auto settings = build_settings_on_thread();
+  mark_start_step("settings built");
   if (!settings) {
     platform::write_error_line("the generated " + std::string(shell::kShellName) +
                                " `Context` panicked during creation");

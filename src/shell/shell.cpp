@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include "common/fatal.h"
+#include "common/start_steps.h"
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "shell/shell_runtime.h"
@@ -18,10 +19,12 @@ FatalError cannot_run(const std::string& description) {
 void run_shell(StartupRecord record, settings::AppSettings settings, WindowCreator create_window) {
   auto backend = make_platform_backend();
   if (auto ready = backend->init(); !ready) throw cannot_run(ready.error());
+  mark_start_step("display open");
 
   ShellRuntime runtime(std::move(record), std::move(settings), std::move(backend));
   if (auto done = runtime.register_families(); !done) throw cannot_run(done.error());
   if (auto done = runtime.initialise_features(); !done) throw cannot_run(done.error());
+  mark_start_step("families and features ready");
 
   int status = runtime.run_loop(std::move(create_window));
   if (const auto& fatal = runtime.fatal()) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/start_steps.h"
 #include "shell/builtin_families.h"
 
 namespace quillora::shell {
@@ -65,6 +66,7 @@ Result<void> ShellRuntime::initialise_features() {
 int ShellRuntime::run_loop(WindowCreator create_window) {
   int status = backend_->run([this, &create_window] {
     guarded([&] {
+      mark_start_step("loop running");
       for (const auto& window : settings_.windows) {
         if (!window.create_at_start) continue;
         if (auto created = create_window(window, *this); !created) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/start_steps.h"
 #include "shell/gtk/scheme_gtk.h"
 #include "shell/gtk/window_gtk.h"
 #include "shell/message_channel.h"
@@ -89,11 +90,14 @@ WebKitWebContext* GtkBackend::context_for(const std::optional<std::string>& prof
 }
 
 Result<NativeWindow*> GtkBackend::create_window(const WindowPlan& plan, WindowEvents events) {
-  auto window = std::make_unique<GtkNativeWindow>(*this, plan, std::move(events),
-                                                  context_for(plan.profile_folder));
+  WebKitWebContext* context = context_for(plan.profile_folder);
+  mark_start_step("engine context ready");
+  auto window = std::make_unique<GtkNativeWindow>(*this, plan, std::move(events), context);
+  mark_start_step("window and web view built");
   GtkNativeWindow* raw = window.get();
   windows_.emplace(raw, std::move(window));
   raw->show_and_load(plan);
+  mark_start_step("load requested and window shown");
   return static_cast<NativeWindow*>(raw);
 }
 

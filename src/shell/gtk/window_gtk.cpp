@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/start_steps.h"
 #include "shell/gtk/backend_gtk.h"
 #include "shell/gtk/drop_gtk.h"
 #include "shell/gtk/message_answer_gtk.h"
@@ -21,6 +22,12 @@ WebKitSettings* make_engine_settings() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   // Horizontal swipes do not go back or forward.
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Pages are drawn without a GL context in the web process: the context (and, without a GPU,
+  // Mesa's software renderer) is the largest part of the engine's memory for a service page,
+  // about 40 MiB of the web process's own pages, while the page loads and navigations of such a
+  // page measured as fast without it (docs/benchmarks.md, *Memory*).
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
@@ -86,6 +93,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, Wi
       "website-policies", policies, "settings", engine_settings, nullptr));
   g_object_unref(policies);
   g_object_unref(engine_settings);
+  mark_start_step("web view created");
   if (ws.transparent) {
     GdkRGBA clear = {0, 0, 0, 0};
     webkit_web_view_set_background_color(webview_, &clear);
@@ -98,6 +106,7 @@ GtkNativeWindow::GtkNativeWindow(GtkBackend& backend, const WindowPlan& plan, Wi
   g_signal_connect(webview_, "load-changed", G_CALLBACK(on_load_changed), this);
   page_ = std::make_shared<GtkPage>(label_, webview_);
   attach_web_platform(webview_, plan.profile_folder);
+  mark_start_step("web platform attached");
   if (ws.accepts_file_drops) drops_ = install_drop_handling(*this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 }
@@ -142,8 +151,10 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
 
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
+  if (event == WEBKIT_LOAD_FINISHED) mark_start_step("load finished");
   // Committed: the new document replaces the old one, and what the old one registered goes.
   if (event != WEBKIT_LOAD_COMMITTED) return;
+  mark_start_step("load committed");
   self->page_->document_replaced();
   if (self->events_.document_changed) self->events_.document_changed(*self);
 }
