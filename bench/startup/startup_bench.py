@@ -203,8 +203,8 @@ def measure(command, extra_env, display, service, gate):
 
 def floor_variants(floor):
     variants = []
-    for spec in filter(None, os.environ.get("QUILLORA_BENCH_FLOOR_VARIANTS", "").split(";")):
-        name, settings = spec.split(":", 1)
+    for variant in filter(None, os.environ.get("QUILLORA_BENCH_FLOOR_VARIANTS", "").split(";")):
+        name, settings = variant.split(":", 1)
         env = dict(pair.split("=", 1) for pair in settings.split(",") if pair)
         variants.append(("floor-" + name, [floor, ORIGIN + "/"], env))
     return variants

@@ -91,6 +91,20 @@ class AccessibilityBus:
         self.bus.stdout.close()
 
 
+
+class WithAccessibilityBus:
+    """A test case mixin: the program starts on an accessibility bus of the test's own."""
+
+    def setUp(self):
+        super().setUp()
+        self.a11y = AccessibilityBus(os.path.join(self.home, "runtime"))
+        self.addCleanup(self.a11y.close)
+
+    def start(self):
+        self.program = self.launch(env=self.a11y.environment())
+        return self.program
+
+
 def walk(nodes):
     for node in nodes:
         yield node

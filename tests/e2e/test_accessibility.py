@@ -11,24 +11,15 @@ import queue
 import threading
 import unittest
 
-from accessibility import AccessibilityBus, find, walk
+from accessibility import WithAccessibilityBus, find, walk
 from harness import E2ETestCase, wait_for, xdotool
 
 PROMPT = ("alert", "Permission request")
 STORE = os.path.join(".local", "share", "com.build-test-kelo.app", "site-permissions")
 
 
-class AccessibleTestCase(E2ETestCase):
+class AccessibleTestCase(WithAccessibilityBus, E2ETestCase):
     root_page = "accessible.html"
-
-    def setUp(self):
-        super().setUp()
-        self.a11y = AccessibilityBus(os.path.join(self.home, "runtime"))
-        self.addCleanup(self.a11y.close)
-
-    def start(self):
-        self.program = self.launch(env=self.a11y.environment())
-        return self.program
 
     def tree(self):
         return self.a11y.tree(self.program.proc.pid)

@@ -14,7 +14,7 @@ import shutil
 import threading
 import unittest
 
-from accessibility import AccessibilityBus
+from accessibility import WithAccessibilityBus
 from harness import E2ETestCase, REMOTE_PORT, START_PATH, Service, wait_for
 from test_bridge import CSP_BLOCKING_THE_SCHEME, FALLBACK_WARNING, GREETING, page_route
 from wayland import Compositor
@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DESKTOP_ENTRY = glob.glob(os.path.join(HERE, "..", "..", "packaging", "linux", "*.desktop"))[0]
 
 
-class WaylandTestCase(E2ETestCase):
+class WaylandTestCase(WithAccessibilityBus, E2ETestCase):
     scale = 1
 
     def make_display(self):
@@ -31,15 +31,6 @@ class WaylandTestCase(E2ETestCase):
             self.skipTest("weston is not installed")
         return Compositor(os.path.join(self.home, "runtime"), scale=self.scale,
                           width=1024 * self.scale, height=800 * self.scale)
-
-    def setUp(self):
-        super().setUp()
-        self.a11y = AccessibilityBus(os.path.join(self.home, "runtime"))
-        self.addCleanup(self.a11y.close)
-
-    def start(self):
-        self.program = self.launch(env=self.a11y.environment())
-        return self.program
 
     def toplevel(self, title, parent=None):
         """The live toplevel titled `title` (its title may start so), once there is one."""
