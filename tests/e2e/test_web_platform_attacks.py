@@ -1,8 +1,8 @@
 """Attacks on the web platform around the page, played against the real program: a remote page
 borrowing the application's site's permissions, sandboxed content on the site's address,
 notifications that end the program or carry markup, downloads written through a symlink or
-failing on a long name, two instances losing each other's decisions, and the Downloads
-window's buttons.
+failing on a long name or started by the dozen without a click, two instances losing each
+other's decisions, and the Downloads window's buttons.
 """
 
 import os
@@ -274,6 +274,35 @@ class DownloadAttackTest(web_platform.DownloadTestCase):
         close.set()
         wait_for(lambda: popup not in process_windows(self.xd, pid), what="the pop-up to close")
         self.assertIn("Downloaded export.txt", process_windows(self.xd, pid))
+        self.assertIsNone(self.program.proc.poll())
+
+    def test_a_page_starts_only_a_few_downloads_on_its_own(self):
+        folder = self.folder()
+        self.service.root_page = "downloads_flood.html"
+        flood = ["flood-%d.txt" % i for i in range(1, 21)]
+        for name in flood + ["clicked.txt"]:
+            self.serve_file(name, name.encode())
+            self.release[name].set()
+        window = self.start()
+        pid = self.program.proc.pid
+
+        def landed():
+            return sorted(n for n in os.listdir(folder) if n in flood)
+        # The page has had its say: either every download landed, or the rest were blocked.
+        title = wait_for(lambda: len(landed()) == len(flood) or
+                         [t for t in process_windows(self.xd, pid) if t == "Blocked 17 downloads"],
+                         what="the flood to be handled")
+        self.assertNotEqual(title, True, "all 20 downloads landed: %s" % landed())
+        # A click in the page is the user's: its download goes through.
+        self.click(window, 400, 300)
+        wait_for(lambda: os.path.exists(os.path.join(folder, "clicked.txt")),
+                 what="the click's download")
+        with open(os.path.join(folder, "clicked.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"clicked.txt")
+        # The three the page had, complete; nothing of the blocked ones.
+        wait_for(lambda: len(landed()) == 3 and not any(".part" in n for n in os.listdir(folder)),
+                 what="the three allowed downloads")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(landed() + ["clicked.txt"]))
         self.assertIsNone(self.program.proc.poll())
 
     def test_open_and_show_in_folder_reach_the_default_handler(self):

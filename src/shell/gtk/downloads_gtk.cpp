@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kPartSuffix = ".part";
 // The engine writes a download to its destination with this added, and renames it when done.
 constexpr const char* kEngineSuffix = ".wkdownload";
+// Downloads a page may start between two presses of the user's in its view. The engine does not
+// say whether a download came from a gesture; a press is something no script can make.
+constexpr int kDownloadsPerPress = 3;
 
 bool exists(const std::string& path) {
   struct stat info;
@@ -39,10 +42,14 @@ class DownloadList {
   }
   // Names chosen for downloads still running: the files do not exist yet, but are taken.
   std::set<std::string> reserved;
+  // Shows, in the list's one row for them, that one more download was blocked.
+  void count_blocked(GtkWidget* near);
 
  private:
   GtkWidget* window_ = nullptr;
   GtkWidget* rows_ = nullptr;
+  GtkWidget* blocked_row_ = nullptr;
+  int blocked_ = 0;
 };
 
 GtkWidget* DownloadList::rows(GtkWidget* near) {
@@ -65,11 +72,31 @@ GtkWidget* DownloadList::rows(GtkWidget* near) {
                        auto* list = static_cast<DownloadList*>(self);
                        list->window_ = nullptr;
                        list->rows_ = nullptr;
+                       list->blocked_row_ = nullptr;
+                       list->blocked_ = 0;
                      }),
                      this);
   }
   gtk_widget_show_all(window_);
   return rows_;
+}
+
+void DownloadList::count_blocked(GtkWidget* near) {
+  GtkWidget* rows = this->rows(near);
+  if (blocked_row_ == nullptr) {
+    blocked_row_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(blocked_row_), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(blocked_row_), 0);
+    gtk_box_pack_start(GTK_BOX(rows), blocked_row_, FALSE, FALSE, 0);
+    gtk_widget_show(blocked_row_);
+  }
+  ++blocked_;
+  const std::string count = std::to_string(blocked_) + (blocked_ == 1 ? " download" : " downloads");
+  const std::string text = "Blocked " + count +
+                           " a page started on its own. A click or a key press in the page lets "
+                           "it download again.";
+  gtk_label_set_text(GTK_LABEL(blocked_row_), text.c_str());
+  set_title("Blocked " + count);
 }
 
 DownloadList& download_list() {
@@ -137,6 +164,38 @@ void remove_part(const Download& item) {
   if (exists(item.part_path())) unlink(item.part_path().c_str());
 }
 
+// The list belongs beside the window of the page, or beside the window that opened it for a
+// pop-up, so that it stays when the pop-up closes.
+GtkWidget* window_near(WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  GtkWidget* near = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  while (GTK_IS_WINDOW(near) && gtk_window_get_transient_for(GTK_WINDOW(near)) != nullptr) {
+    near = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(near)));
+  }
+  return near;
+}
+
+// Whether `view`'s page may start one more download: at most kDownloadsPerPress since the user
+// last pressed a button or key in the view (or since it was made).
+bool take_download(WebKitWebView* view) {
+  static constexpr const char* kLeft = "quillora-downloads-left";
+  if (g_object_get_data(G_OBJECT(view), kLeft) == nullptr) {
+    // The view's own handlers run after these, so the press is counted before the page sees it.
+    auto refill = +[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+      g_object_set_data(G_OBJECT(widget), kLeft, GINT_TO_POINTER(kDownloadsPerPress + 1));
+      return FALSE;
+    };
+    g_signal_connect(view, "button-press-event", G_CALLBACK(refill), nullptr);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(refill), nullptr);
+    // Stored one higher, so that none left is not "never set".
+    g_object_set_data(G_OBJECT(view), kLeft, GINT_TO_POINTER(kDownloadsPerPress + 1));
+  }
+  const int left = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), kLeft)) - 1;
+  if (left == 0) return false;
+  g_object_set_data(G_OBJECT(view), kLeft, GINT_TO_POINTER(left));
+  return true;
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto& item = *static_cast<Download*>(data);
   auto& list = download_list();
@@ -157,16 +216,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   webkit_download_set_destination(download, uri);
   g_free(uri);
 
-  GtkWidget* near = nullptr;
-  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
-    near = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    // A pop-up goes with the window that opened it: the list belongs beside that window, so that
-    // it stays when the pop-up that started a download closes.
-    while (GTK_IS_WINDOW(near) && gtk_window_get_transient_for(GTK_WINDOW(near)) != nullptr) {
-      near = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(near)));
-    }
-  }
-  GtkWidget* rows = list.rows(near);
+  GtkWidget* rows = list.rows(window_near(webkit_download_get_web_view(download)));
   item.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   GtkWidget* label = item.label = gtk_label_new(item.name.c_str());
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
@@ -277,6 +327,14 @@ void on_finished(WebKitDownload*, gpointer data) {
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  // A page starting downloads on its own gets a few, not a folder full: the rest are cancelled
+  // before anything is written, and the list says so.
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (view != nullptr && !take_download(view)) {
+    webkit_download_cancel(download);
+    download_list().count_blocked(window_near(view));
+    return;
+  }
   auto* item = new Download;
   item->download = download;
   // Never replace a file: the name is free, and the engine must not overwrite one that

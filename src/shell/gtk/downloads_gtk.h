@@ -9,6 +9,9 @@
 // cancel it; once done it offers to open the file or its folder. The window's title says what
 // happened last ("Downloading name (40%)", "Downloaded name", "Download failed: name").
 //
+// A page starts at most a few downloads on its own: more are cancelled (and counted in the
+// window) until the user presses a mouse button or key in its view.
+//
 // REQUIRES: called on the main thread.
 #pragma once
 
