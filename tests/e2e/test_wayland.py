@@ -139,7 +139,7 @@ class WaylandPopupTest(WaylandTestCase):
 
     def setUp(self):
         super().setUp()
-        remote = Service(port=REMOTE_PORT)
+        self.remote = remote = Service(port=REMOTE_PORT)
         self.addCleanup(remote.close)
         # The sign-in page waits here until the test has looked at its window.
         self.proceed = threading.Event()
@@ -161,7 +161,8 @@ class WaylandPopupTest(WaylandTestCase):
         popup_report = self.service.next_report()
         self.assertTrue(popup_report["hasOpener"])
         self.assertEqual((popup_report["width"], popup_report["height"]), (420, 480))
-        popup = self.toplevel("Sign in to the test service")
+        # An http page's pop-up names its origin, marked as not secure.
+        popup = self.toplevel("Not secure: Sign in to the test service (%s)" % self.remote.origin)
         return main, popup
 
     def test_a_pressed_button_opens_a_popup_above_its_opener_that_the_page_closes(self):
