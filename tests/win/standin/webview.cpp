@@ -4,6 +4,7 @@
 #include "tasks.h"
 
 #include <cstring>
+#include <cwchar>
 #include <nlohmann/json.hpp>
 
 namespace standin {
@@ -361,10 +362,65 @@ void WebView::play_next() {
     } else if (step.await_script) {
       awaited_script_ = *step.await_script;
       waiting_ = true;
+    } else if (step.dpi_changed) {
+      CallArgs sent;
+      sent.add_utf8("step", step.name);
+      sent.add_number("dpi", step.dpi_changed->dpi);
+      record_event("dpi_changed", sent);
+      RECT suggested = step.dpi_changed->suggested;
+      SendMessageW(GetAncestor(parent_, GA_ROOT), WM_DPICHANGED,
+                   MAKEWPARAM(step.dpi_changed->dpi, step.dpi_changed->dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    } else if (step.await_menu) {
+      // Looked at from a task, which then plays on.
+      waiting_ = true;
+      Ref<WebView> self(this);
+      post_task(
+          [self, name = step.name, shown = *step.await_menu] { self->wait_for_menu(name, shown); });
     }
     if (closed_ || waiting_ || browser_gone_) return;
   }
   finish_if_done();
+}
+
+namespace {
+
+// A popup menu's window (the system class "#32768") of this process on screen: the program's
+// menu loop is running.
+bool popup_menu_shown() {
+  bool shown = false;
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        wchar_t name[16] = {};
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+            GetClassNameW(window, name, 16) == 0 || std::wcscmp(name, L"#32768") != 0) {
+          return TRUE;
+        }
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&shown));
+  return shown;
+}
+
+}  // namespace
+
+void WebView::wait_for_menu(const std::string& step, bool shown) {
+  if (closed_ || browser_gone_) return;
+  if (popup_menu_shown() != shown) {
+    // Looked at again from the loop, which is the menu's own loop while it is shown; a timer,
+    // for a message always waiting would keep the menu's loop from the keyboard.
+    Ref<WebView> self(this);
+    post_later(50, [self, step, shown] { self->wait_for_menu(step, shown); });
+    return;
+  }
+  CallArgs seen;
+  seen.add_utf8("step", step);
+  record_event(shown ? "menu_shown" : "menu_gone", seen);
+  waiting_ = false;
+  play_next();
 }
 
 void WebView::deliver_request(const Step& step) {
