@@ -71,11 +71,17 @@ CASES = {
                             "keys_after": ("during-open", ["Escape"])},
     # The page sets a menu bar of predefined items; the keyboard picks Select All, then, once
     # the page was told to select all, Toggle Full Screen, then Close Window. A batch of "keys"
-    # waits for an answer or a seen script of that name, None for nothing but the last batch.
+    # waits for an answer, a seen script or a shown window of that step's name, None for
+    # nothing but the last batch.
     "menu_predefined": {"scenario": "menu_predefined.json", "dpi": 96,
                         "keys_after": ("set-bar", ["F10", "Down", "Return"]),
                         "keys": [("select-all", ["F10", "Down", "Down", "Return"]),
                                  (None, ["F10", "Down", "Down", "Down", "Return"])]},
+    # The page sets a menu bar with the About item; the keyboard picks it, and once the
+    # requests made while the box is shown are answered, Return dismisses the box.
+    "about_box": {"scenario": "about_box.json", "dpi": 96,
+                  "keys_after": ("set-bar", ["F10", "Down", "Return"]),
+                  "keys": [("during-3", ["Return"])]},
     # The window is told its monitor's scale changed to 144 DPI, with a suggested frame.
     "dpi_changed": {"scenario": "dpi_changed.json", "dpi": 96},
     # Closed as soon as the window is there, while the runtime still creates the controller.
@@ -271,7 +277,7 @@ def run_program(args, case, wine, runtime):
                         result["scenario_done"] = True
                         break
                     if batches and (batches[0][0] is None or any(
-                            r.get("event") in ("answer", "script_seen")
+                            r.get("event") in ("answer", "script_seen", "window_shown")
                             and batches[0][0] in (r.get("request"), r.get("step"))
                             for r in record)):
                         # What the keys go to (a menu shown from the loop after the answer,

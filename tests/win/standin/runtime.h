@@ -127,7 +127,7 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   void deliver_request(const Step& step);
   void deliver_message(const Step& step);
   void fail_process(const Step& step);
-  void wait_for_menu(const std::string& step, bool shown);
+  void wait_for_window(const std::string& step, const Step::AwaitWindow& awaited);
   void finish_if_done();
   bool filtered(const RequestStep& request) const;
   std::string with_key(const std::string& text) const;

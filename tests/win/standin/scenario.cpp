@@ -60,10 +60,12 @@ Step read_step(const json& entry) {
     const json& a = entry.at("await_script");
     step.name = a.value("name", "");
     step.await_script = a.at("contains").get<std::string>();
-  } else if (entry.contains("await_menu")) {
-    const json& a = entry.at("await_menu");
+  } else if (entry.contains("await_window")) {
+    const json& a = entry.at("await_window");
     step.name = a.value("name", "");
-    step.await_menu = a.value("shown", true);
+    const std::string window_class = a.at("class").get<std::string>();
+    step.await_window = Step::AwaitWindow{std::wstring(window_class.begin(), window_class.end()),
+                                          a.value("shown", true)};
   } else if (entry.contains("dpi_changed")) {
     const json& d = entry.at("dpi_changed");
     step.name = d.value("name", "");

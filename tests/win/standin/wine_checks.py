@@ -441,8 +441,8 @@ def check_context_menu_escape(result, record, _):
         got = answer(record, name)
         expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
     expect(result.get("keys_sent") == ["Escape"], f"keys sent: {result.get('keys_sent')}")
-    marks = [i for i, r in enumerate(record) if r.get("event") in ("menu_shown", "menu_gone")]
-    expect([record[i]["event"] for i in marks] == ["menu_shown", "menu_gone"],
+    marks = [i for i, r in enumerate(record) if r.get("event") in ("window_shown", "window_gone")]
+    expect([record[i]["event"] for i in marks] == ["window_shown", "window_gone"],
            f"the menu was seen {[record[i]['event'] for i in marks]} "
            f"(scenario done: {result['scenario_done']})")
     shown, gone = marks
@@ -508,6 +508,30 @@ def check_dpi_changed(result, record, _):
            f"the page read {size}")
     sizes = sorted((icon["width"], icon["height"]) for icon in window["icons"])
     expect(sizes == [(24, 24), (48, 48)], f"the window's icons are {sizes}")
+
+
+def check_about_box(result, record, _):
+    """The predefined About item chosen from the menu bar shows a message box titled with the
+    product's name; requests that come while its loop runs are answered, Return dismisses it,
+    the next request is answered and the page hears no menu event."""
+    for name in ("listen", "bar", "help", "about-item", "fill-help", "fill-bar", "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    marks = [i for i, r in enumerate(record) if r.get("event") in ("window_shown", "window_gone")]
+    expect([record[i]["event"] for i in marks] == ["window_shown", "window_gone"],
+           f"the box was seen {[record[i]['event'] for i in marks]} "
+           f"(keys sent: {result.get('keys_sent')})")
+    shown, gone = marks
+    expect(record[shown].get("title") == "Quillora", f"the box is titled {record[shown]}")
+    for name in ("during-1", "during-2", "during-3"):
+        expect(shown < record.index(answer(record, name)) < gone,
+               f"{name} was not answered while the box was shown")
+        expect_reply(record, name, GREETING)
+    expect(record.index(answer(record, "after")) > gone, "the request after the box came early")
+    expect_reply(record, "after", GREETING)
+    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+             if "menu-event" in r["args"]["javaScript"]]
+    expect(not heard, f"the page heard a predefined item: {heard}")
 
 
 def check_closed_during_creation(result, record, _):
@@ -579,6 +603,8 @@ ROWS = {
     "context_menu_escape_close_exits_zero": ("context_menu_escape", check_closed_with_zero),
     "menu_bar_predefined_items": ("menu_predefined", check_menu_predefined),
     "dpi_change_resizes_and_remakes_icons": ("dpi_changed", check_dpi_changed),
+    "about_box_from_the_menu_bar": ("about_box", check_about_box),
+    "about_box_close_exits_zero": ("about_box", check_closed_with_zero),
     "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
