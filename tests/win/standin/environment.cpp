@@ -81,6 +81,7 @@ HRESULT Environment::do_CreateCoreWebView2Controller(
       return;
     }
     auto webview = make_object<WebView>(scenario);
+    webview->set_parent(parent);
     auto controller = make_object<Controller>(parent, webview);
     handler->Invoke(S_OK, controller.get());
   });

@@ -65,6 +65,25 @@ CASES = {
     # The page sets a menu bar; the keyboard opens its menu and picks the item.
     "menu_bar": {"scenario": "menu_bar.json", "dpi": 96,
                  "keys_after": ("size-with-bar", ["F10", "Down", "Return"])},
+    # The page opens a context menu and sends requests while it is shown; once the last of
+    # them is answered, Escape dismisses the menu with no item chosen.
+    "context_menu_escape": {"scenario": "context_menu_escape.json", "dpi": 96,
+                            "keys_after": ("during-open", ["Escape"])},
+    # The page sets a menu bar of predefined items; the keyboard picks Select All, then, once
+    # the page was told to select all, Toggle Full Screen, then Close Window. A batch of "keys"
+    # waits for an answer, a seen script or a shown window of that step's name, None for
+    # nothing but the last batch.
+    "menu_predefined": {"scenario": "menu_predefined.json", "dpi": 96,
+                        "keys_after": ("set-bar", ["F10", "Down", "Return"]),
+                        "keys": [("select-all", ["F10", "Down", "Down", "Return"]),
+                                 (None, ["F10", "Down", "Down", "Down", "Return"])]},
+    # The page sets a menu bar with the About item; the keyboard picks it, and once the
+    # requests made while the box is shown are answered, Return dismisses the box.
+    "about_box": {"scenario": "about_box.json", "dpi": 96,
+                  "keys_after": ("set-bar", ["F10", "Down", "Return"]),
+                  "keys": [("during-3", ["Return"])]},
+    # The window is told its monitor's scale changed to 144 DPI, with a suggested frame.
+    "dpi_changed": {"scenario": "dpi_changed.json", "dpi": 96},
     # Closed as soon as the window is there, while the runtime still creates the controller.
     "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
                               "close_when_shown": True},
@@ -248,23 +267,28 @@ def run_program(args, case, wine, runtime):
             elif window is not None:
                 # The page plays; the window is read once the stand-in says it is done.
                 deadline = time.monotonic() + SCENARIO_TIMEOUT
-                keys_after = case.get("keys_after")
+                batches = list(case.get("keys", []))
+                if "keys_after" in case:
+                    batches.insert(0, case["keys_after"])
+                result["keys_sent"] = []
                 while program.poll() is None and time.monotonic() < deadline:
                     record = read_record(args.out)
                     if any(r.get("event") == "scenario_done" for r in record):
                         result["scenario_done"] = True
                         break
-                    if keys_after and any(r.get("event") == "answer"
-                                          and r.get("request") == keys_after[0] for r in record):
-                        # The menu is shown from the loop after the answer: let it come up.
+                    if batches and (batches[0][0] is None or any(
+                            r.get("event") in ("answer", "script_seen", "window_shown")
+                            and batches[0][0] in (r.get("request"), r.get("step"))
+                            for r in record)):
+                        # What the keys go to (a menu shown from the loop after the answer,
+                        # the window after the last batch) needs a moment to come up.
                         time.sleep(1.5)
                         # Keys go to the X focus; Wine hands them to the menu's loop.
                         harness.xdotool(display, "windowfocus", str(window.id))
-                        for key in keys_after[1]:
+                        for key in batches[0][1]:
                             harness.xdotool(display, "key", key)
                             time.sleep(0.2)
-                        result["keys_sent"] = keys_after[1]
-                        keys_after = None
+                        result["keys_sent"] += batches.pop(0)[1]
                     time.sleep(0.1)
                 if program.poll() is None:
                     try:

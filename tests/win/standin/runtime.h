@@ -83,6 +83,8 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
 
   // The controller was closed: nothing more is delivered and the handlers are let go.
   void close();
+  // The window the controller was made for, which window messages of the scenario go to.
+  void set_parent(HWND parent) { parent_ = parent; }
   // A deferral of `request` was completed.
   void request_completed(const std::shared_ptr<PendingRequest>& request);
 
@@ -125,11 +127,13 @@ class WebView final : public Object<wv2::ICoreWebView2_28Recorder> {
   void deliver_request(const Step& step);
   void deliver_message(const Step& step);
   void fail_process(const Step& step);
+  void wait_for_window(const std::string& step, const Step::AwaitWindow& awaited);
   void finish_if_done();
   bool filtered(const RequestStep& request) const;
   std::string with_key(const std::string& text) const;
 
   std::shared_ptr<const Scenario> scenario_;
+  HWND parent_ = nullptr;
   Ref<Settings> settings_;
   std::wstring source_;
   std::vector<std::wstring> scripts_;

@@ -60,12 +60,26 @@ Step read_step(const json& entry) {
     const json& a = entry.at("await_script");
     step.name = a.value("name", "");
     step.await_script = a.at("contains").get<std::string>();
+  } else if (entry.contains("await_window")) {
+    const json& a = entry.at("await_window");
+    step.name = a.value("name", "");
+    const std::string window_class = a.at("class").get<std::string>();
+    step.await_window = Step::AwaitWindow{std::wstring(window_class.begin(), window_class.end()),
+                                          a.value("shown", true)};
+  } else if (entry.contains("dpi_changed")) {
+    const json& d = entry.at("dpi_changed");
+    step.name = d.value("name", "");
+    const json& rect = d.at("rect");
+    step.dpi_changed = Step::DpiChange{d.at("dpi").get<unsigned>(),
+                                       RECT{rect.at(0).get<LONG>(), rect.at(1).get<LONG>(),
+                                            rect.at(2).get<LONG>(), rect.at(3).get<LONG>()}};
   } else if (entry.contains("process_failed")) {
     const json& p = entry.at("process_failed");
     step.name = p.value("name", "");
     step.process_failed = p.at("kind").get<int>();
   } else {
-    throw std::runtime_error("a step is neither a request, a message nor a process failure");
+    throw std::runtime_error(
+        "a step is neither a request, a message, a wait nor a process failure");
   }
   return step;
 }

@@ -13,7 +13,9 @@
 //      "await": true, "repeat": 260},
 //     {"message": {"name": "...", "source": "https://quillora.app/", "text": "..."}},
 //     {"process_failed": {"name": "...", "kind": 0}},
-//     {"await_script": {"name": "...", "contains": "..."}}
+//     {"await_script": {"name": "...", "contains": "..."}},
+//     {"await_window": {"name": "...", "class": "#32768", "shown": true}},
+//     {"dpi_changed": {"name": "...", "dpi": 144, "rect": [100, 100, 1300, 1000]}}
 //   ]
 // }
 //
@@ -24,7 +26,10 @@
 // "repeat": N is played N times in a row, named "<name>-1" to "<name>-N". A request step with
 // "capture": {"menu": "rid"} keeps the member "rid" of its answer's JSON body, which later
 // steps name as "{menu}". An "await_script" step waits until the program runs a script that
-// contains the text.
+// contains the text. An "await_window" step waits until a window of that class of this process
+// is shown ("shown": true) or none is any more (false), recorded as "window_shown" (with its
+// title) or "window_gone": for a popup menu ("#32768") or a message box ("#32770"), the steps
+// after it then reach the program while the modal loop runs, or after it ended.
 //
 // A "process_failed" step raises ProcessFailed with the kind (COREWEBVIEW2_PROCESS_FAILED_KIND):
 // 1 and 2 (the renderer exited or hangs) leave the web view working; 0 (the browser process
@@ -65,6 +70,17 @@ struct Step {
   std::vector<std::pair<std::string, std::string>> capture;
   // A step that waits until the program runs a script containing this text.
   std::optional<std::string> await_script;
+  // A step that waits until a window of a class of this process is shown or gone.
+  struct AwaitWindow {
+    std::wstring window_class;
+    bool shown = true;
+  };
+  std::optional<AwaitWindow> await_window;
+  struct DpiChange {
+    unsigned dpi = 96;
+    RECT suggested{};
+  };
+  std::optional<DpiChange> dpi_changed;
   std::optional<RequestStep> request;
   std::optional<MessageStep> message;
   std::optional<int> process_failed;  // the kind

@@ -16,6 +16,13 @@ LRESULT CALLBACK task_procedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     (*task)();
     return 0;
   }
+  if (message == WM_TIMER) {
+    // The timer's identifier is the task it runs, once.
+    KillTimer(hwnd, w);
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(w));
+    (*task)();
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, w, l);
 }
 
@@ -50,6 +57,13 @@ void post_when(unsigned long long due, std::function<void()> task) {
     Sleep(5);
     post_when(due, std::move(task));
   });
+}
+
+void post_later(unsigned milliseconds, std::function<void()> task) {
+  auto* timed = new std::function<void()>(std::move(task));
+  if (SetTimer(task_window(), reinterpret_cast<UINT_PTR>(timed), milliseconds, nullptr) == 0) {
+    delete timed;
+  }
 }
 
 }  // namespace standin

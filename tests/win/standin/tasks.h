@@ -11,4 +11,9 @@ void post_task(std::function<void()> task);
 // Runs `task` from the message loop once GetTickCount64() has reached `due`.
 void post_when(unsigned long long due, std::function<void()> task);
 
+// Runs `task` from the message loop after `milliseconds`, as a timer: unlike post_when, it
+// leaves no message in the queue meanwhile, so a modal loop that handles posted messages
+// before input (a menu's) still sees the keyboard.
+void post_later(unsigned milliseconds, std::function<void()> task);
+
 }  // namespace standin

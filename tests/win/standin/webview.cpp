@@ -4,6 +4,7 @@
 #include "tasks.h"
 
 #include <cstring>
+#include <cwchar>
 #include <nlohmann/json.hpp>
 
 namespace standin {
@@ -361,10 +362,77 @@ void WebView::play_next() {
     } else if (step.await_script) {
       awaited_script_ = *step.await_script;
       waiting_ = true;
+    } else if (step.dpi_changed) {
+      CallArgs sent;
+      sent.add_utf8("step", step.name);
+      sent.add_number("dpi", step.dpi_changed->dpi);
+      record_event("dpi_changed", sent);
+      RECT suggested = step.dpi_changed->suggested;
+      SendMessageW(GetAncestor(parent_, GA_ROOT), WM_DPICHANGED,
+                   MAKEWPARAM(step.dpi_changed->dpi, step.dpi_changed->dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    } else if (step.await_window) {
+      // Looked at from a task, which then plays on.
+      waiting_ = true;
+      Ref<WebView> self(this);
+      post_task([self, name = step.name, awaited = *step.await_window] {
+        self->wait_for_window(name, awaited);
+      });
     }
     if (closed_ || waiting_ || browser_gone_) return;
   }
   finish_if_done();
+}
+
+namespace {
+
+// A visible window of the class in this process (a popup menu is "#32768", a message box
+// "#32770"): the program's modal loop for it is running.
+HWND shown_window(const std::wstring& window_class) {
+  struct Search {
+    const std::wstring* window_class;
+    HWND found;
+  } search{&window_class, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(context);
+        wchar_t name[64] = {};
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+            GetClassNameW(window, name, 64) == 0 || *search->window_class != name) {
+          return TRUE;
+        }
+        search->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+void WebView::wait_for_window(const std::string& step, const Step::AwaitWindow& awaited) {
+  if (closed_ || browser_gone_) return;
+  const HWND window = shown_window(awaited.window_class);
+  if ((window != nullptr) != awaited.shown) {
+    // Looked at again from the loop, which is the modal loop while the window is shown; a
+    // timer, for a message always waiting would keep a menu's loop from the keyboard.
+    Ref<WebView> self(this);
+    post_later(50, [self, step, awaited] { self->wait_for_window(step, awaited); });
+    return;
+  }
+  CallArgs seen;
+  seen.add_utf8("step", step);
+  seen.add_text("class", awaited.window_class.c_str());
+  if (window != nullptr) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    seen.add_text("title", title);
+  }
+  record_event(awaited.shown ? "window_shown" : "window_gone", seen);
+  waiting_ = false;
+  play_next();
 }
 
 void WebView::deliver_request(const Step& step) {

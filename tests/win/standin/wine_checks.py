@@ -5,6 +5,7 @@ window as X saw it) and the stand-in's record (runtime/calls.jsonl, one JSON obj
 It raises Failed with what differs from the program's correct behaviour. ROWS names each
 row's run (a case of quillora_wine.py).
 """
+import json
 import os
 import sys
 
@@ -431,6 +432,108 @@ def check_menu_bar(result, record, _):
            f"the page never heard the item (keys sent: {result.get('keys_sent')})")
 
 
+def check_context_menu_escape(result, record, _):
+    """A context menu dismissed with Escape: the page hears no item. Requests that come while
+    the menu's own loop runs (greetings answered at once, a shell call answered from a worker)
+    are each answered once, in the order sent, before the menu goes; calls still on a worker
+    when it showed are answered too, and the request after it as well."""
+    for name in ("listen", "menu", "only", "append", "popup"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    expect(result.get("keys_sent") == ["Escape"], f"keys sent: {result.get('keys_sent')}")
+    marks = [i for i, r in enumerate(record) if r.get("event") in ("window_shown", "window_gone")]
+    expect([record[i]["event"] for i in marks] == ["window_shown", "window_gone"],
+           f"the menu was seen {[record[i]['event'] for i in marks]} "
+           f"(scenario done: {result['scenario_done']})")
+    shown, gone = marks
+    during = [f"during-{i}" for i in range(1, 6)] + ["during-open"]
+    for name in during:
+        answer(record, name)  # once, not sent on to the network
+    order = [r["request"] for r in record[shown:gone]
+             if r.get("event") == "answer" and r.get("request") in during]
+    expect(order == during, f"while the menu was shown the answers came as {order}")
+    for name in during[:-1]:
+        expect_reply(record, name, GREETING)
+    for name in ("before-1", "before-2", "before-3", "during-open"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] in got["headers"],
+               f"{name}: answered {got['status']} {got['headers']} {got['body']}")
+    expect(record.index(answer(record, "after")) > gone, "the request after the menu came early")
+    expect_reply(record, "after", GREETING)
+    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+             if "menu-event" in r["args"]["javaScript"]]
+    expect(not heard, f"the page heard a menu item: {heard}")
+
+
+def check_menu_predefined(result, record, _):
+    """Predefined items of a menu bar chosen with the keyboard: Select All runs the page's
+    editing command, Toggle Full Screen gives the web view the whole screen (1920 pixels
+    wide), Close Window closes it and the program ends with 0 without the test closing it. The
+    page's listener hears none of them."""
+    for name in ("listen", "bar", "edit", "select-all-item", "fullscreen-item", "close-item",
+                 "fill-edit", "fill-bar", "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    seen = [i for i, r in enumerate(record) if r.get("event") == "script_seen"]
+    expect(seen, f"no editing command reached the page (keys sent: {result.get('keys_sent')})")
+    widths = [r["args"]["bounds"][2]
+              for r in calls(record[seen[0]:], "ICoreWebView2Controller.put_Bounds")]
+    expect(1920 in widths, f"after Select All the web view's widths were {widths}")
+    expect(not result["closed_by_test"] and result["status"] == 0,
+           f"status {result['status']}, closed by the test: {result['closed_by_test']}; "
+           f"standard error:\n{result['stderr']}")
+    expect(not result["window_left"], "a window stayed open")
+    closes = calls(record, "ICoreWebView2Controller.Close")
+    expect(len(closes) == 1, f"the controller was closed {len(closes)} times")
+    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+             if "menu-event" in r["args"]["javaScript"]]
+    expect(not heard, f"the page heard a predefined item: {heard}")
+
+
+def check_dpi_changed(result, record, _):
+    """WM_DPICHANGED to 144 DPI with a suggested frame of 1200 by 900: the window takes that
+    frame (its client area a little smaller, the web view's bounds and the page's reading
+    following) and its icons are made again for 144 DPI, 48 and 24 pixels."""
+    expect(events(record, "dpi_changed"), "the message was never sent")
+    window = result["window"]
+    expect(window is not None, "no window was shown")
+    bounds = calls(record, "ICoreWebView2Controller.put_Bounds")[-1]["args"]["bounds"]
+    expect(bounds[2:] == [window["width"], window["height"]],
+           f"the web view's last bounds {bounds}, the client area {window['width']} by "
+           f"{window['height']}")
+    expect(1150 <= window["width"] < 1200 and 800 <= window["height"] < 900,
+           f"the client area is {window['width']} by {window['height']} in a frame of 1200 by 900")
+    size = json.loads(answer(record, "size-after")["body"])
+    expect(size == {"width": window["width"], "height": window["height"]},
+           f"the page read {size}")
+    sizes = sorted((icon["width"], icon["height"]) for icon in window["icons"])
+    expect(sizes == [(24, 24), (48, 48)], f"the window's icons are {sizes}")
+
+
+def check_about_box(result, record, _):
+    """The predefined About item chosen from the menu bar shows a message box titled with the
+    product's name; requests that come while its loop runs are answered, Return dismisses it,
+    the next request is answered and the page hears no menu event."""
+    for name in ("listen", "bar", "help", "about-item", "fill-help", "fill-bar", "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    marks = [i for i, r in enumerate(record) if r.get("event") in ("window_shown", "window_gone")]
+    expect([record[i]["event"] for i in marks] == ["window_shown", "window_gone"],
+           f"the box was seen {[record[i]['event'] for i in marks]} "
+           f"(keys sent: {result.get('keys_sent')})")
+    shown, gone = marks
+    expect(record[shown].get("title") == "Quillora", f"the box is titled {record[shown]}")
+    for name in ("during-1", "during-2", "during-3"):
+        expect(shown < record.index(answer(record, name)) < gone,
+               f"{name} was not answered while the box was shown")
+        expect_reply(record, name, GREETING)
+    expect(record.index(answer(record, "after")) > gone, "the request after the box came early")
+    expect_reply(record, "after", GREETING)
+    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+             if "menu-event" in r["args"]["javaScript"]]
+    expect(not heard, f"the page heard a predefined item: {heard}")
+
+
 def check_closed_during_creation(result, record, _):
     """The window closed before the runtime had its controller ready: status 0, no report, and a
     controller that still came is closed once."""
@@ -496,6 +599,12 @@ ROWS = {
     "window_state_from_the_page": ("window_state", check_window_state),
     "context_menu_item_chosen_by_keyboard": ("context_menu", check_context_menu),
     "menu_bar_item_chosen_by_keyboard": ("menu_bar", check_menu_bar),
+    "context_menu_escape_requests_kept": ("context_menu_escape", check_context_menu_escape),
+    "context_menu_escape_close_exits_zero": ("context_menu_escape", check_closed_with_zero),
+    "menu_bar_predefined_items": ("menu_predefined", check_menu_predefined),
+    "dpi_change_resizes_and_remakes_icons": ("dpi_changed", check_dpi_changed),
+    "about_box_from_the_menu_bar": ("about_box", check_about_box),
+    "about_box_close_exits_zero": ("about_box", check_closed_with_zero),
     "closed_during_controller_creation": ("close_during_creation", check_closed_during_creation),
     "no_runtime": ("no_runtime", startup_failure("Failed to setup app: no WebView2 runtime ",
                                                  window_expected=False)),
