@@ -85,11 +85,16 @@ std::string key_in_scripts(const std::vector<std::wstring>& scripts) {
   return {};
 }
 
+// An add_<Event> call: the handler must answer for its interface, as a real runtime requires;
+// then it is kept and the token names it.
 template <typename Handler>
-void keep_handler(std::vector<Ref<Handler>>& handlers, Handler* handler,
-                  wv2::EventRegistrationToken* token, long long value) {
+HRESULT keep_handler(std::vector<Ref<Handler>>& handlers, Handler* handler, REFIID iid,
+                     std::string_view call, wv2::EventRegistrationToken* token, long long value) {
+  if (handler == nullptr) return E_POINTER;
+  if (!answers_for(handler, iid, call)) return E_NOINTERFACE;
   handlers.emplace_back(handler);
   if (token != nullptr) token->value = value;
+  return S_OK;
 }
 
 }  // namespace
@@ -196,36 +201,23 @@ HRESULT WebView::do_Navigate(LPCWSTR uri) {
 
 HRESULT WebView::do_add_ContentLoading(wv2::ICoreWebView2ContentLoadingEventHandler* handler,
                                        wv2::EventRegistrationToken* token) {
-  if (handler == nullptr) return E_POINTER;
-  if (!answers_for(handler, wv2::kIid_ICoreWebView2ContentLoadingEventHandler,
-                   "ICoreWebView2.add_ContentLoading")) {
-    return E_NOINTERFACE;
-  }
-  keep_handler(loading_handlers_, handler, token, next_token());
-  return S_OK;
+  return keep_handler(loading_handlers_, handler, wv2::kIid_ICoreWebView2ContentLoadingEventHandler,
+                      "ICoreWebView2.add_ContentLoading", token, next_token());
 }
 
 HRESULT WebView::do_add_WebMessageReceived(
     wv2::ICoreWebView2WebMessageReceivedEventHandler* handler, wv2::EventRegistrationToken* token) {
-  if (handler == nullptr) return E_POINTER;
-  if (!answers_for(handler, wv2::kIid_ICoreWebView2WebMessageReceivedEventHandler,
-                   "ICoreWebView2.add_WebMessageReceived")) {
-    return E_NOINTERFACE;
-  }
-  keep_handler(message_handlers_, handler, token, next_token());
-  return S_OK;
+  return keep_handler(message_handlers_, handler,
+                      wv2::kIid_ICoreWebView2WebMessageReceivedEventHandler,
+                      "ICoreWebView2.add_WebMessageReceived", token, next_token());
 }
 
 HRESULT WebView::do_add_WebResourceRequested(
     wv2::ICoreWebView2WebResourceRequestedEventHandler* handler,
     wv2::EventRegistrationToken* token) {
-  if (handler == nullptr) return E_POINTER;
-  if (!answers_for(handler, wv2::kIid_ICoreWebView2WebResourceRequestedEventHandler,
-                   "ICoreWebView2.add_WebResourceRequested")) {
-    return E_NOINTERFACE;
-  }
-  keep_handler(request_handlers_, handler, token, next_token());
-  return S_OK;
+  return keep_handler(request_handlers_, handler,
+                      wv2::kIid_ICoreWebView2WebResourceRequestedEventHandler,
+                      "ICoreWebView2.add_WebResourceRequested", token, next_token());
 }
 
 HRESULT WebView::do_AddWebResourceRequestedFilter(LPCWSTR uri,
@@ -537,13 +529,8 @@ void WebView::fail_process(const Step& step) {
 
 HRESULT WebView::do_add_ProcessFailed(wv2::ICoreWebView2ProcessFailedEventHandler* handler,
                                       wv2::EventRegistrationToken* token) {
-  if (handler == nullptr) return E_POINTER;
-  if (!answers_for(handler, wv2::kIid_ICoreWebView2ProcessFailedEventHandler,
-                   "ICoreWebView2.add_ProcessFailed")) {
-    return E_NOINTERFACE;
-  }
-  keep_handler(failure_handlers_, handler, token, next_token());
-  return S_OK;
+  return keep_handler(failure_handlers_, handler, wv2::kIid_ICoreWebView2ProcessFailedEventHandler,
+                      "ICoreWebView2.add_ProcessFailed", token, next_token());
 }
 
 HRESULT WebView::do_Reload() {

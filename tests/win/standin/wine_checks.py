@@ -39,6 +39,12 @@ def events(record, name):
     return [r for r in record if r.get("event") == name]
 
 
+def menu_event_scripts(record):
+    """The scripts that told the page of a chosen menu item."""
+    return [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
+            if "menu-event" in r["args"]["javaScript"]]
+
+
 def answer(record, request):
     got = [r for r in record if r.get("event") in ("answer", "network")
            and r.get("request") == request]
@@ -413,8 +419,7 @@ def check_context_menu(result, record, _):
         expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
     seen = events(record, "script_seen")
     expect(seen, f"the page never heard the chosen item (keys sent: {result.get('keys_sent')})")
-    scripts = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
-               if "menu-event" in r["args"]["javaScript"]]
+    scripts = menu_event_scripts(record)
     expect(scripts and all("context-first" not in s for s in scripts),
            f"the menu events were {scripts}")
 
@@ -460,8 +465,7 @@ def check_context_menu_escape(result, record, _):
                f"{name}: answered {got['status']} {got['headers']} {got['body']}")
     expect(record.index(answer(record, "after")) > gone, "the request after the menu came early")
     expect_reply(record, "after", GREETING)
-    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
-             if "menu-event" in r["args"]["javaScript"]]
+    heard = menu_event_scripts(record)
     expect(not heard, f"the page heard a menu item: {heard}")
 
 
@@ -485,8 +489,7 @@ def check_menu_predefined(result, record, _):
     expect(not result["window_left"], "a window stayed open")
     closes = calls(record, "ICoreWebView2Controller.Close")
     expect(len(closes) == 1, f"the controller was closed {len(closes)} times")
-    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
-             if "menu-event" in r["args"]["javaScript"]]
+    heard = menu_event_scripts(record)
     expect(not heard, f"the page heard a predefined item: {heard}")
 
 
@@ -529,8 +532,7 @@ def check_about_box(result, record, _):
         expect_reply(record, name, GREETING)
     expect(record.index(answer(record, "after")) > gone, "the request after the box came early")
     expect_reply(record, "after", GREETING)
-    heard = [r["args"]["javaScript"] for r in calls(record, "ICoreWebView2.ExecuteScript")
-             if "menu-event" in r["args"]["javaScript"]]
+    heard = menu_event_scripts(record)
     expect(not heard, f"the page heard a predefined item: {heard}")
 
 
