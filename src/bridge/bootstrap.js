@@ -54,12 +54,22 @@
 
   var hasOwn = bind.call(Function.prototype.call, Object.prototype.hasOwnProperty);
 
-  // One array for every draw of an id: a new one each time costs more than the draw itself.
-  var drawn = new Uint32(1);
+  // Ids are drawn from the cryptographic source 256 at a time: a call to the source costs
+  // more than the draw itself, and every call needs two ids. Each value is used once.
+  var drawn = new Uint32(256);
+  var drawnAt = drawn.length;
   function randomId() {
-    randomValues(drawn);
-    return drawn[0];
+    if (drawnAt === drawn.length) {
+      randomValues(drawn);
+      drawnAt = 0;
+    }
+    return drawn[drawnAt++];
   }
+
+  // One descriptor for every callback property; it holds a function only while defining one.
+  var callbackDescriptor = createObject(null);
+  callbackDescriptor.writable = false;
+  callbackDescriptor.configurable = true;
 
   function registerCallback(callback, once) {
     // A name still held by a pending call (or by the page) is never reused: draw again.
@@ -68,14 +78,15 @@
       id = randomId();
       name = '_' + id;
     } while (hasOwn(window, name));
-    var descriptor = createObject(null);
-    descriptor.value = function (result) {
+    callbackDescriptor.value = function (result) {
       if (once) delete window[name];
       return callback && callback(result);
     };
-    descriptor.writable = false;
-    descriptor.configurable = true;
-    defineProperty(window, name, descriptor);
+    try {
+      defineProperty(window, name, callbackDescriptor);
+    } finally {
+      callbackDescriptor.value = undefined;
+    }
     return id;
   }
 
@@ -160,11 +171,36 @@
     return value;
   }
 
+  var getPrototype = Object.getPrototypeOf;
+  var ownDescriptor = Object.getOwnPropertyDescriptor;
+  var ObjectPrototype = Object.prototype;
+
+  // Whether the payload rules leave `value` as it is: an object of the plain kind whose own
+  // enumerable members are data members holding strings, numbers, booleans or null, with no
+  // toJSON anywhere. Most calls carry such arguments, and JSON.stringify without a replacer
+  // writes them several times faster. Only descriptors are read, so no getter of the page's
+  // runs here.
+  function isFlatObject(value) {
+    if (typeof value !== 'object' || value === null || 'toJSON' in value) return false;
+    var prototype = getPrototype(value);
+    if (prototype !== ObjectPrototype && prototype !== null) return false;
+    var names = objectKeys(value);
+    for (var i = 0; i < names.length; i++) {
+      var descriptor = ownDescriptor(value, names[i]);
+      if (!descriptor || !('value' in descriptor)) return false;
+      var item = descriptor.value;
+      var type = typeof item;
+      if (item !== null && type !== 'string' && type !== 'number' && type !== 'boolean') return false;
+    }
+    return true;
+  }
+
   // JSON.stringify(value) under the payload rules: a Map becomes an object of its entries, a
   // Uint8Array or ArrayBuffer an array of numbers, a Channel "__CHANNEL__:<id>". The byte
   // values stand in the text first as marks no page value can hold (they carry random digits
   // drawn for this call, once it meets bytes) and are written in afterwards by numberListText.
   function payloadText(value) {
+    if (isFlatObject(value)) return stringify(value);
     var views = [];
     var mark = null;
     var text = stringify(value, function (key, item) {

@@ -31,6 +31,10 @@ EXPECTED_CASES = {
     "greet_typed_array": {"err": args_error("command greet expected a value for key name but the "
                                             "IPC call used a bytes payload")},
     "greet_extra": {"ok": GREETING % "Ada"},
+    "greet_map": {"ok": GREETING % "Map"},
+    "greet_getter": {"ok": GREETING % "Getter"},
+    "greet_to_json": {"ok": GREETING % "ToJSON"},
+    "greet_null_prototype": {"ok": GREETING % "Bare"},
     "greet_upper": {"err": "Command GREET not found"},
     "greet_odd_name": {"ok": GREETING % '</script>"\\\u2028\u00e9\U0001F600'},
     "tray": {"err": "plugin tray not found"},
