@@ -620,3 +620,92 @@ ROWS = {
         "Failed to setup app: a document script could not be added: ",
         window_expected=True, hresult="0x80070057")),
 }
+
+
+# Files dragged onto the window from another program (the drop case's drag source).
+DROPPED_FILES = ["C:\\Quillora drop\\plain.txt", "C:\\Quillora drop\\Zo\u00eb \u6771\u4eac.txt"]
+DROPEFFECT_COPY = 1
+
+
+def drag_events(record):
+    """The drag events the page's listeners heard, in order, as (event, payload)."""
+    import re
+    heard = []
+    for r in calls(record, "ICoreWebView2.ExecuteScript"):
+        found = re.search(r'f\(\{event:"(drag-[a-z]+)",id:\d+,payload:(.*)\}\);\}\)\(\);$',
+                          r["args"]["javaScript"])
+        if found:
+            heard.append((found.group(1), json.loads(found.group(2))))
+    return heard
+
+
+def one_drag(result, record, index):
+    """What the page heard during one drag, and what its source was told."""
+    drags = result.get("drags") or []
+    expect(len(drags) > index, f"the run made {len(drags)} drags")
+    drag = drags[index]
+    expect(drag.get("source_ready"), f"the drag source did not start: {drag}")
+    expect(drag.get("source_status") == 0, f"the drag source ended with {drag.get('source_status')}")
+    told = json.loads(drag["source_output"].splitlines()[-1])
+    return drag, drag_events(record[drag["record_from"]:drag["record_to"]]), told
+
+
+def expect_inside_client(event, payload):
+    position = payload.get("position", {})
+    expect(0 <= position.get("x", -1) < 800 and 0 <= position.get("y", -1) < 600,
+           f"{event} at {position}, outside the 800 by 600 client area")
+
+
+def check_drop_files(result, record, _):
+    """Two files (one name outside ASCII) dragged from another program with copy, move and
+    link allowed and released over the window: the page hears drag-enter with both paths,
+    drag-over while the pointer moves, and drag-drop with both paths where the button was
+    released, nothing after; the source is told the drop took a copy."""
+    drag, heard, told = one_drag(result, record, 0)
+    names = [event for event, _ in heard]
+    expect(names and names[0] == "drag-enter" and names[-1] == "drag-drop"
+           and set(names[1:-1]) == {"drag-over"},
+           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
+    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+    expect(heard[-1][1]["paths"] == DROPPED_FILES, f"drag-drop paths {heard[-1][1]['paths']}")
+    for event, payload in heard:
+        expect_inside_client(event, payload)
+    released = {"x": drag["target"][0], "y": drag["target"][1]}
+    expect(heard[-1][1]["position"] == released and heard[-2][1]["position"] == released,
+           f"released at {released}; the last drag-over at {heard[-2][1]['position']}, "
+           f"the drop at {heard[-1][1]['position']}")
+    expect(told["result"] == "drop" and told["effect"] == DROPEFFECT_COPY,
+           f"the source was told {told}, expected a drop that took a copy")
+    expect(told["feedback"][-1:] == [DROPEFFECT_COPY],
+           f"over the window the source saw the effects {told['feedback']}")
+
+
+def check_drop_link_only_refused(result, record, _):
+    """Files dragged by a source that allows only a link: the window refuses them (no copy to
+    take): the page hears the drag come and go (drag-enter, drag-over, drag-leave) but never a
+    drop, and the source is told nothing was taken at any point."""
+    _, heard, told = one_drag(result, record, 1)
+    names = [event for event, _ in heard]
+    expect(names and names[0] == "drag-enter" and names[-1] == "drag-leave"
+           and set(names[1:-1]) == {"drag-over"},
+           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
+    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+    expect(told["effect"] == 0 and set(told["feedback"]) == {0},
+           f"the source was told {told}, expected no effect at all")
+
+
+def check_drop_text_refused(result, record, _):
+    """Text (no file list) dragged over the window and released: the page hears nothing and
+    the source is told nothing was taken."""
+    _, heard, told = one_drag(result, record, 2)
+    expect(not heard, f"the page heard {heard[:3]}")
+    expect(told["effect"] == 0 and set(told["feedback"]) == {0},
+           f"the source was told {told}, expected no effect at all")
+
+
+ROWS.update({
+    "drop_files_from_another_program": ("drop", check_drop_files),
+    "drop_link_only_refused": ("drop", check_drop_link_only_refused),
+    "drop_text_refused": ("drop", check_drop_text_refused),
+    "drop_close_exits_zero": ("drop", check_closed_with_zero),
+})
