@@ -709,3 +709,70 @@ ROWS.update({
     "drop_text_refused": ("drop", check_drop_text_refused),
     "drop_close_exits_zero": ("drop", check_closed_with_zero),
 })
+
+
+def check_other_process_failures(result, record, _):
+    """Failures of the processes the runtime recovers by itself (a frame's renderer, utility,
+    sandbox helper, GPU, plug-in and plug-in broker, one of unknown kind) and a kind beyond the
+    list: the page is not reloaded, no new web view is made, nothing is reported, and the web
+    view goes on answering."""
+    expect_reply(record, "before", GREETING)
+    played = [r["kind"] for r in events(record, "process_failed")]
+    expect(played == [3, 4, 5, 6, 7, 8, 9, 42], f"the failures played were {played}")
+    for what in ("ICoreWebView2.Reload", "ICoreWebView2.Navigate",
+                 "CreateWebViewEnvironmentWithOptionsInternal",
+                 "ICoreWebView2Controller.Close"):
+        made = calls(record, what)
+        wanted = 1 if what in ("ICoreWebView2.Navigate",
+                               "CreateWebViewEnvironmentWithOptionsInternal") else 0
+        # The one navigation and the one environment of the start; the close comes only from
+        # the test closing the window, after the page was played.
+        if what == "ICoreWebView2Controller.Close":
+            after = record.index(answer(record, "after"))
+            made = [r for r in made if record.index(r) < after]
+        expect(len(made) == wanted, f"{what} was called {len(made)} times, expected {wanted}")
+    expect_reply(record, "after", GREETING)
+    expect(result["stderr"] == "", f"standard error:\n{result['stderr']}")
+
+
+# The Minimize and Quit items of a menu bar, and the window's state as the page reads it.
+MINIMIZE_READINGS = [
+    ("minimized-before", "false"), ("minimized", "true"), ("maximized-while-minimized", "false"),
+    ("visible-while-minimized", "true"), ("unminimize", "null"),
+    ("minimized-after-unminimize", "false"), ("maximized-after-unminimize", "true"),
+    ("restore", "null"), ("minimized-after-restore", "false"),
+    ("restored-size", '{"height":600,"width":800}'),
+]
+
+
+def check_minimize_and_quit(result, record, _):
+    """Minimize chosen from a menu bar with the keyboard: the page reads the window minimized
+    (still visible, not maximized); toggling maximize brings it back maximized, toggling again
+    restores it to 800 by 600. Quit chosen then closes every window: the program ends with 0
+    by itself, and the page hears neither item."""
+    for name in ("bar", "window-menu", "minimize-item", "quit-item", "fill-window", "fill-bar",
+                 "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    got = [(name, answer(record, name)["body"]) for name, _ in MINIMIZE_READINGS]
+    expect(got == MINIMIZE_READINGS, f"the page read {got}\nexpected {MINIMIZE_READINGS}")
+    widths = [r["args"]["bounds"][2] for r in calls(record, "ICoreWebView2Controller.put_Bounds")]
+    expect(widths[-1] == 800, f"the web view's widths were {widths}")
+    expect(result.get("keys_sent") == ["F10", "Down", "Return", "F10", "Down", "Down", "Return"],
+           f"keys sent: {result.get('keys_sent')}")
+    expect(not result["closed_by_test"] and result["status"] == 0,
+           f"status {result['status']}, closed by the test: {result['closed_by_test']}; "
+           f"standard error:\n{result['stderr']}")
+    expect(not result["window_left"], "a window stayed open")
+    expect(len(calls(record, "ICoreWebView2Controller.Close")) == 1,
+           "the controller was not closed once")
+    heard = menu_event_scripts(record)
+    expect(not heard, f"the page heard a predefined item: {heard}")
+
+
+ROWS.update({
+    "other_process_failures_left_to_the_runtime": ("other_process_failed",
+                                                   check_other_process_failures),
+    "other_process_failures_close_exits_zero": ("other_process_failed", check_closed_with_zero),
+    "minimize_then_quit_from_the_menu_bar": ("minimize_quit", check_minimize_and_quit),
+})
