@@ -741,14 +741,13 @@ MINIMIZE_READINGS = [
     ("visible-while-minimized", "true"), ("unminimize", "null"),
     ("minimized-after-unminimize", "false"), ("maximized-after-unminimize", "true"),
     ("restore", "null"), ("minimized-after-restore", "false"),
-    ("restored-size", '{"height":600,"width":800}'),
 ]
 
 
 def check_minimize_and_quit(result, record, _):
     """Minimize chosen from a menu bar with the keyboard: the page reads the window minimized
     (still visible, not maximized); toggling maximize brings it back maximized, toggling again
-    restores it to 800 by 600. Quit chosen then closes every window: the program ends with 0
+    restores it to its size. Quit chosen then closes every window: the program ends with 0
     by itself, and the page hears neither item."""
     for name in ("bar", "window-menu", "minimize-item", "quit-item", "fill-window", "fill-bar",
                  "set-bar"):
@@ -756,8 +755,15 @@ def check_minimize_and_quit(result, record, _):
         expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
     got = [(name, answer(record, name)["body"]) for name, _ in MINIMIZE_READINGS]
     expect(got == MINIMIZE_READINGS, f"the page read {got}\nexpected {MINIMIZE_READINGS}")
-    widths = [r["args"]["bounds"][2] for r in calls(record, "ICoreWebView2Controller.put_Bounds")]
-    expect(widths[-1] == 800, f"the web view's widths were {widths}")
+    # Restored, the client area (800 wide, less the menu bar's height) and the web view are
+    # as before the window was minimized.
+    before, after = (json.loads(answer(record, name)["body"])
+                     for name in ("size-before", "restored-size"))
+    expect(before == after and before["width"] == 800,
+           f"the client area was {before} before and {after} after")
+    bounds = calls(record, "ICoreWebView2Controller.put_Bounds")[-1]["args"]["bounds"]
+    expect(bounds == [0, 0, after["width"], after["height"]],
+           f"the web view's last bounds are {bounds}")
     expect(result.get("keys_sent") == ["F10", "Down", "Return", "F10", "Down", "Down", "Return"],
            f"keys sent: {result.get('keys_sent')}")
     expect(not result["closed_by_test"] and result["status"] == 0,
