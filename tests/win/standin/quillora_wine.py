@@ -3,6 +3,7 @@
 
   quillora_wine.py run CASE --out DIR --exe Quillora.exe --runtime EmbeddedBrowserWebView.dll
                        --icu icu.dll --prefix WINEPREFIX [--wine WINE]
+                       [--drag-source quillora_drag_source.exe]
       Runs the program once for CASE (see CASES) and leaves in DIR: result.json (exit status,
       standard error, the window as X saw it) and runtime/calls.jsonl (the stand-in's record).
       A run whose Wine session had no desktop window is played again, up to three runs in all;

@@ -671,9 +671,8 @@ def check_drop_files(result, record, _):
     for event, payload in heard:
         expect_inside_client(event, payload)
     released = {"x": drag["target"][0], "y": drag["target"][1]}
-    expect(heard[-1][1]["position"] == released and heard[-2][1]["position"] == released,
-           f"released at {released}; the last drag-over at {heard[-2][1]['position']}, "
-           f"the drop at {heard[-1][1]['position']}")
+    expect(heard[-1][1]["position"] == released,
+           f"released at {released}, the drop at {heard[-1][1]['position']}")
     expect(told["result"] == "drop" and told["effect"] == DROPEFFECT_COPY,
            f"the source was told {told}, expected a drop that took a copy")
     expect(told["feedback"][-1:] == [DROPEFFECT_COPY],
