@@ -25,7 +25,8 @@ def drag(display, x, window, wine, env, source_exe, allowed, data, target, recor
     after (the events of this drag lie between)."""
     client = x.geometry(window)
     at = (client["x"] + target[0], client["y"] + target[1])
-    done = {"allowed": allowed, "data": data, "target": list(target), "record_from": record_length()}
+    done = {"allowed": allowed, "data": data, "target": list(target),
+            "record_from": record_length()}
     source = subprocess.Popen([wine, source_exe, str(SOURCE_AT[0]), str(SOURCE_AT[1]),
                                str(allowed), data], env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True, start_new_session=True)

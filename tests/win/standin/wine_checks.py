@@ -645,7 +645,8 @@ def one_drag(result, record, index):
     expect(len(drags) > index, f"the run made {len(drags)} drags")
     drag = drags[index]
     expect(drag.get("source_ready"), f"the drag source did not start: {drag}")
-    expect(drag.get("source_status") == 0, f"the drag source ended with {drag.get('source_status')}")
+    expect(drag.get("source_status") == 0,
+           f"the drag source ended with {drag.get('source_status')}")
     told = json.loads(drag["source_output"].splitlines()[-1])
     return drag, drag_events(record[drag["record_from"]:drag["record_to"]]), told
 
