@@ -10,7 +10,7 @@ what it was told.
 import subprocess
 import time
 
-import harness  # noqa: E402  (xdotool)
+import harness  # xdotool; quillora_wine.py puts tests/e2e on the path
 
 # Where the source's window goes: right of Quillora's 800 by 600 window, on the 1920-pixel
 # screen, away from anything of Quillora's.
