@@ -38,9 +38,13 @@ class DropTarget final : public ComObject<IDropTarget> {
   }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) override {
     std::vector<std::string> paths = dropped_files(data);
-    if (!paths.empty()) send(DragKind::kDrop, std::move(paths), point);
+    dragging_files_ = !paths.empty();
+    if (dragging_files_) send(DragKind::kDrop, std::move(paths), point);
+    // The source learns from this answer what the drop took (a copy), so it is made while the
+    // files are still known; the drag is over after it.
+    HRESULT answered = answer(effect);
     dragging_files_ = false;
-    return answer(effect);
+    return answered;
   }
 
  private:

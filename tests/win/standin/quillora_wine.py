@@ -3,6 +3,7 @@
 
   quillora_wine.py run CASE --out DIR --exe Quillora.exe --runtime EmbeddedBrowserWebView.dll
                        --icu icu.dll --prefix WINEPREFIX [--wine WINE]
+                       [--drag-source quillora_drag_source.exe]
       Runs the program once for CASE (see CASES) and leaves in DIR: result.json (exit status,
       standard error, the window as X saw it) and runtime/calls.jsonl (the stand-in's record).
       A run whose Wine session had no desktop window is played again, up to three runs in all;
@@ -30,6 +31,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "win"))
 import harness  # noqa: E402  (Display, X, wait_for)
 import run_wine  # noqa: E402  (the Wine prefix)
+import drag_run  # noqa: E402  (a drag onto the window)
 from wine_checks import LOCAL_APP_DATA, ROWS, Failed  # noqa: E402
 
 SKIP = 77
@@ -87,6 +89,20 @@ CASES = {
     # Closed as soon as the window is there, while the runtime still creates the controller.
     "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
                               "close_when_shown": True},
+    # The page listens to the drag events; then three drags from a source program onto the
+    # window, each released at a point of its client area: files offering copy, move and link;
+    # files offering link only; text. "drags" waits like "keys"; the run ends after the last.
+    "drop": {"scenario": "drop.json", "dpi": 96,
+             "drags": [("listen-drag-leave", 7, "files", (200, 150)),
+                       (None, 4, "files", (300, 250)),
+                       (None, 1, "text", (400, 350))]},
+    # The page sets a menu bar with Minimize and Quit; the keyboard picks Minimize, the page
+    # reads the state and brings the window back, then the keyboard picks Quit.
+    "minimize_quit": {"scenario": "minimize_quit.json", "dpi": 96,
+                      "keys_after": ("minimized-before", ["F10", "Down", "Return"]),
+                      "keys": [("restored-size", ["F10", "Down", "Down", "Return"])]},
+    # The runtime reports failures of every other kind of process, and one beyond its list.
+    "other_process_failed": {"scenario": "other_process_failed.json", "dpi": 96},
 }
 
 
@@ -182,7 +198,10 @@ def describe_window(x, window):
 
 def run_case(args):
     case = CASES[args.case]
-    for needed, what in ((args.exe, "Quillora.exe"), (args.runtime, "the stand-in runtime")):
+    needs = [(args.exe, "Quillora.exe"), (args.runtime, "the stand-in runtime")]
+    if "drags" in case:
+        needs.append((args.drag_source or "", "the drag source"))
+    for needed, what in needs:
         if not os.path.exists(needed):
             raise Skip(f"{what} is not built ({needed}); run scripts/test-windows first")
     if not args.icu or not os.path.exists(args.icu):
@@ -271,11 +290,22 @@ def run_program(args, case, wine, runtime):
                 if "keys_after" in case:
                     batches.insert(0, case["keys_after"])
                 result["keys_sent"] = []
+                drags = list(case.get("drags", []))
                 while program.poll() is None and time.monotonic() < deadline:
                     record = read_record(args.out)
                     if any(r.get("event") == "scenario_done" for r in record):
                         result["scenario_done"] = True
                         break
+                    if drags and (drags[0][0] is None or any(
+                            r.get("event") == "answer" and r.get("request") == drags[0][0]
+                            for r in record)):
+                        _, allowed, data, target = drags.pop(0)
+                        result.setdefault("drags", []).append(drag_run.drag(
+                            display, x, window, wine, env, args.drag_source, allowed, data,
+                            target, lambda: len(read_record(args.out))))
+                        if not drags:
+                            break
+                        continue
                     if batches and (batches[0][0] is None or any(
                             r.get("event") in ("answer", "script_seen", "window_shown")
                             and batches[0][0] in (r.get("request"), r.get("step"))
@@ -350,6 +380,7 @@ def main():
     run.add_argument("--icu")
     run.add_argument("--prefix", required=True)
     run.add_argument("--wine")
+    run.add_argument("--drag-source")
     check = commands.add_parser("check")
     check.add_argument("row", choices=sorted(ROWS))
     check.add_argument("--results", required=True)

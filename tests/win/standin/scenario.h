@@ -32,7 +32,8 @@
 // after it then reach the program while the modal loop runs, or after it ended.
 //
 // A "process_failed" step raises ProcessFailed with the kind (COREWEBVIEW2_PROCESS_FAILED_KIND):
-// 1 and 2 (the renderer exited or hangs) leave the web view working; 0 (the browser process
+// 1 and 2 (the renderer exited or hangs) and every other kind (a frame's renderer, a helper
+// process, or none the runtime knows) leave the web view working; 0 (the browser process
 // exited) ends its environment and everything in it, and the page is not played further. An
 // environment created after the first plays the empty page; "fail": {"environment_again":
 // HRESULT} makes its creation fail instead.

@@ -620,3 +620,165 @@ ROWS = {
         "Failed to setup app: a document script could not be added: ",
         window_expected=True, hresult="0x80070057")),
 }
+
+
+# Files dragged onto the window from another program (the drop case's drag source).
+DROPPED_FILES = ["C:\\Quillora drop\\plain.txt", "C:\\Quillora drop\\Zo\u00eb \u6771\u4eac.txt"]
+DROPEFFECT_COPY = 1
+
+
+def drag_events(record):
+    """The drag events the page's listeners heard, in order, as (event, payload)."""
+    import re
+    heard = []
+    for r in calls(record, "ICoreWebView2.ExecuteScript"):
+        found = re.search(r'f\(\{event:"(drag-[a-z]+)",id:\d+,payload:(.*)\}\);\}\)\(\);$',
+                          r["args"]["javaScript"])
+        if found:
+            heard.append((found.group(1), json.loads(found.group(2))))
+    return heard
+
+
+def one_drag(result, record, index):
+    """What the page heard during one drag, and what its source was told."""
+    drags = result.get("drags") or []
+    expect(len(drags) > index, f"the run made {len(drags)} drags")
+    drag = drags[index]
+    expect(drag.get("source_ready"), f"the drag source did not start: {drag}")
+    expect(drag.get("source_status") == 0,
+           f"the drag source ended with {drag.get('source_status')}")
+    told = json.loads(drag["source_output"].splitlines()[-1])
+    return drag, drag_events(record[drag["record_from"]:drag["record_to"]]), told
+
+
+def expect_inside_client(event, payload):
+    position = payload.get("position", {})
+    expect(0 <= position.get("x", -1) < 800 and 0 <= position.get("y", -1) < 600,
+           f"{event} at {position}, outside the 800 by 600 client area")
+
+
+def check_drop_files(result, record, _):
+    """Two files (one name outside ASCII) dragged from another program with copy, move and
+    link allowed and released over the window: the page hears drag-enter with both paths,
+    drag-over while the pointer moves, and drag-drop with both paths where the button was
+    released, nothing after; the source is told the drop took a copy."""
+    drag, heard, told = one_drag(result, record, 0)
+    names = [event for event, _ in heard]
+    expect(names and names[0] == "drag-enter" and names[-1] == "drag-drop"
+           and set(names[1:-1]) == {"drag-over"},
+           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
+    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+    expect(heard[-1][1]["paths"] == DROPPED_FILES, f"drag-drop paths {heard[-1][1]['paths']}")
+    for event, payload in heard:
+        expect_inside_client(event, payload)
+    released = {"x": drag["target"][0], "y": drag["target"][1]}
+    expect(heard[-1][1]["position"] == released,
+           f"released at {released}, the drop at {heard[-1][1]['position']}")
+    expect(told["result"] == "drop" and told["effect"] == DROPEFFECT_COPY,
+           f"the source was told {told}, expected a drop that took a copy")
+    expect(told["feedback"][-1:] == [DROPEFFECT_COPY],
+           f"over the window the source saw the effects {told['feedback']}")
+
+
+def check_drop_link_only_refused(result, record, _):
+    """Files dragged by a source that allows only a link: the window refuses them (no copy to
+    take): the page hears the drag come and go (drag-enter, drag-over, drag-leave) but never a
+    drop, and the source is told nothing was taken at any point."""
+    _, heard, told = one_drag(result, record, 1)
+    names = [event for event, _ in heard]
+    expect(names and names[0] == "drag-enter" and names[-1] == "drag-leave"
+           and set(names[1:-1]) == {"drag-over"},
+           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
+    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+    expect(told["effect"] == 0 and set(told["feedback"]) == {0},
+           f"the source was told {told}, expected no effect at all")
+
+
+def check_drop_text_refused(result, record, _):
+    """Text (no file list) dragged over the window and released: the page hears nothing and
+    the source is told nothing was taken."""
+    _, heard, told = one_drag(result, record, 2)
+    expect(not heard, f"the page heard {heard[:3]}")
+    expect(told["effect"] == 0 and set(told["feedback"]) == {0},
+           f"the source was told {told}, expected no effect at all")
+
+
+ROWS.update({
+    "drop_files_from_another_program": ("drop", check_drop_files),
+    "drop_link_only_refused": ("drop", check_drop_link_only_refused),
+    "drop_text_refused": ("drop", check_drop_text_refused),
+    "drop_close_exits_zero": ("drop", check_closed_with_zero),
+})
+
+
+def check_other_process_failures(result, record, _):
+    """Failures of the processes the runtime recovers by itself (a frame's renderer, utility,
+    sandbox helper, GPU, plug-in and plug-in broker, one of unknown kind) and a kind beyond the
+    list: the page is not reloaded, no new web view is made, nothing is reported, and the web
+    view goes on answering."""
+    expect_reply(record, "before", GREETING)
+    played = [r["kind"] for r in events(record, "process_failed")]
+    expect(played == [3, 4, 5, 6, 7, 8, 9, 42], f"the failures played were {played}")
+    for what in ("ICoreWebView2.Reload", "ICoreWebView2.Navigate",
+                 "CreateWebViewEnvironmentWithOptionsInternal",
+                 "ICoreWebView2Controller.Close"):
+        made = calls(record, what)
+        wanted = 1 if what in ("ICoreWebView2.Navigate",
+                               "CreateWebViewEnvironmentWithOptionsInternal") else 0
+        # The one navigation and the one environment of the start; the close comes only from
+        # the test closing the window, after the page was played.
+        if what == "ICoreWebView2Controller.Close":
+            after = record.index(answer(record, "after"))
+            made = [r for r in made if record.index(r) < after]
+        expect(len(made) == wanted, f"{what} was called {len(made)} times, expected {wanted}")
+    expect_reply(record, "after", GREETING)
+    expect(result["stderr"] == "", f"standard error:\n{result['stderr']}")
+
+
+# The Minimize and Quit items of a menu bar, and the window's state as the page reads it.
+MINIMIZE_READINGS = [
+    ("minimized-before", "false"), ("minimized", "true"), ("maximized-while-minimized", "false"),
+    ("visible-while-minimized", "true"), ("unminimize", "null"),
+    ("minimized-after-unminimize", "false"), ("maximized-after-unminimize", "true"),
+    ("restore", "null"), ("minimized-after-restore", "false"),
+]
+
+
+def check_minimize_and_quit(result, record, _):
+    """Minimize chosen from a menu bar with the keyboard: the page reads the window minimized
+    (still visible, not maximized); toggling maximize brings it back maximized, toggling again
+    restores it to its size. Quit chosen then closes every window: the program ends with 0
+    by itself, and the page hears neither item."""
+    for name in ("bar", "window-menu", "minimize-item", "quit-item", "fill-window", "fill-bar",
+                 "set-bar"):
+        got = answer(record, name)
+        expect(["Quillora-Reply", "error"] not in got["headers"], f"{name}: {got['body']}")
+    got = [(name, answer(record, name)["body"]) for name, _ in MINIMIZE_READINGS]
+    expect(got == MINIMIZE_READINGS, f"the page read {got}\nexpected {MINIMIZE_READINGS}")
+    # Restored, the client area (800 wide, less the menu bar's height) and the web view are
+    # as before the window was minimized.
+    before, after = (json.loads(answer(record, name)["body"])
+                     for name in ("size-before", "restored-size"))
+    expect(before == after and before["width"] == 800,
+           f"the client area was {before} before and {after} after")
+    bounds = calls(record, "ICoreWebView2Controller.put_Bounds")[-1]["args"]["bounds"]
+    expect(bounds == [0, 0, after["width"], after["height"]],
+           f"the web view's last bounds are {bounds}")
+    expect(result.get("keys_sent") == ["F10", "Down", "Return", "F10", "Down", "Down", "Return"],
+           f"keys sent: {result.get('keys_sent')}")
+    expect(not result["closed_by_test"] and result["status"] == 0,
+           f"status {result['status']}, closed by the test: {result['closed_by_test']}; "
+           f"standard error:\n{result['stderr']}")
+    expect(not result["window_left"], "a window stayed open")
+    expect(len(calls(record, "ICoreWebView2Controller.Close")) == 1,
+           "the controller was not closed once")
+    heard = menu_event_scripts(record)
+    expect(not heard, f"the page heard a predefined item: {heard}")
+
+
+ROWS.update({
+    "other_process_failures_left_to_the_runtime": ("other_process_failed",
+                                                   check_other_process_failures),
+    "other_process_failures_close_exits_zero": ("other_process_failed", check_closed_with_zero),
+    "minimize_then_quit_from_the_menu_bar": ("minimize_quit", check_minimize_and_quit),
+})
