@@ -36,6 +36,15 @@ REPORTED = ["src/shell/win/*.cpp", "src/platform/*_win.cpp"]
 GCOV = "x86_64-w64-mingw32-gcov"
 
 
+def build_files(build, suffix):
+    """The files of the build folder ending in `suffix`. Symbolic links are not followed: the
+    Wine prefixes in the build folder lead to the whole file system (dosdevices/z:)."""
+    for folder, _, names in os.walk(build):
+        for name in names:
+            if name.endswith(suffix):
+                yield os.path.join(folder, name)
+
+
 def wine_run(wine, prefix, program, without_icu=False, log=None):
     env = run_wine.wine_environment(prefix, without_icu)
     done = subprocess.run([wine] + program, env=env, stdout=subprocess.PIPE,
@@ -101,7 +110,7 @@ def gather(build):
     work = os.path.join(build, "coverage-gcov")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    for notes in glob.glob(os.path.join(build, "**", "*.gcno"), recursive=True):
+    for notes in build_files(build, ".gcno"):
         subprocess.run([GCOV, "--json-format", "--object-directory", os.path.dirname(notes),
                         notes],
                        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -177,7 +186,7 @@ def main():
         sys.exit(f"{GCOV} is not installed (mingw-w64); run scripts/setup")
     os.chdir(build)  # on Wine's Z: drive, where the .gcda paths lead
     if not args.report_only:
-        for stale in glob.glob(os.path.join(build, "**", "*.gcda"), recursive=True):
+        for stale in list(build_files(build, ".gcda")):
             os.remove(stale)
         run_unit_tests(wine, build, args.icu)
         run_cases(wine, build, args.icu)
