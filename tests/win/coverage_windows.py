@@ -10,8 +10,9 @@ runs add up in the .gcda files beside the objects. Then it reports the lines exe
 of src/shell/win/*.cpp and src/platform/*_win.cpp, with totals, and writes each line never
 executed, with its text, to FILE (default DIR/uncovered.txt).
 
-A program built with --coverage writes its counts when it ends through exit(); one that ends
-otherwise (TerminateProcess, a crash, a run killed by the test) leaves no counts for that run.
+A program built with --coverage writes its counts when it ends through exit(), or, in this
+build (QUILLORA_COVERAGE), when it ends through the platform layer's exit_process; one that ends
+otherwise (a crash, a run killed by the test) leaves no counts for that run.
 Under Wine the .gcda paths are the build host's absolute paths, which the program's runs reach
 through Wine's Z: drive as long as the current folder is on it (the runs start from DIR).
 """
