@@ -14,8 +14,9 @@
 // attribute was set, its WM_SHOWWINDOW, WM_NCCALCSIZE, WM_NCPAINT, WM_NCACTIVATE and
 // WM_SETTINGCHANGE are recorded, seen through the thread's window procedure hooks.
 //
-// Every call returns what Wine's own dwmapi.dll returns: the attribute is accepted and has no
-// other effect, the frame is never drawn by a compositor.
+// DwmSetWindowAttribute accepts every attribute and has no other effect, as Wine's own does.
+// The other exports (nothing in the program calls them) answer as a desktop without
+// composition would.
 #include <windows.h>
 
 #include <cstdio>
