@@ -77,19 +77,32 @@ def run_unit_tests(wine, build, icu):
     print(f"Quillora.exe without icu.dll: status {status}", flush=True)
 
 
+# Test programs of the build that some cases of quillora_wine.py take, by the option that names
+# each; passed where the runner has that option.
+HELPER_PROGRAMS = {
+    "--dwmapi": os.path.join("tests", "win", "standin", "dwmapi", "dwmapi.dll"),
+    "--drag-source": os.path.join("tests", "win", "drag", "quillora_drag_source.exe"),
+}
+
+
 def run_cases(wine, build, icu):
     runner = os.path.join(HERE, "standin", "quillora_wine.py")
     standin = os.path.join(build, "tests", "win", "standin")
     results = os.path.join(build, "coverage-results")
+    options = subprocess.run(["/usr/bin/python3", runner, "run", "--help"],
+                             stdout=subprocess.PIPE, check=False).stdout.decode()
+    helpers = []
+    for option, path in HELPER_PROGRAMS.items():
+        if option in options:
+            helpers += [option, os.path.join(build, path)]
     for case in sorted(CASES):
         done = subprocess.run(
             ["/usr/bin/python3", runner, "run", case, "--out", os.path.join(results, case),
              "--exe", os.path.join(build, "Quillora.exe"),
              "--runtime", os.path.join(standin, "runtime", "EBWebView", "x64",
                                        "EmbeddedBrowserWebView.dll"),
-             "--dwmapi", os.path.join(standin, "dwmapi", "dwmapi.dll"),
-             "--icu", icu, "--prefix", os.path.join(standin, "wine-prefix"), "--wine", wine],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+             "--icu", icu, "--prefix", os.path.join(standin, "wine-prefix"), "--wine", wine]
+            + helpers, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
         status = "?"
         path = os.path.join(results, case, "result.json")
         if os.path.exists(path):
