@@ -56,6 +56,13 @@ void follow_system_theme(HWND window) {
   if (!attribute || set == nullptr || window == nullptr) return;
   BOOL dark = apps_use_dark_theme() ? TRUE : FALSE;
   set(window, *attribute, &dark, sizeof(dark));
+  // A shown frame keeps its old colours until something redraws it (the next activation or
+  // resize); recalculating the frame redraws the caption now.
+  if (IsWindowVisible(window)) {
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE |
+                     SWP_FRAMECHANGED);
+  }
 }
 
 }  // namespace quillora::shell::win

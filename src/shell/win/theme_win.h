@@ -18,7 +18,8 @@ std::optional<DWORD> dark_frame_attribute(DWORD build);
 bool apps_use_dark_theme();
 // Whether a WM_SETTINGCHANGE's text names the colour setting.
 bool names_theme_change(LPARAM setting);
-// Draws `window`'s frame light or dark as the user chose. Does nothing where Windows cannot.
+// Draws `window`'s frame light or dark as the user chose, and redraws a shown frame at once.
+// Does nothing where Windows cannot.
 void follow_system_theme(HWND window);
 
 }  // namespace quillora::shell::win

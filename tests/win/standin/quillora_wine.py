@@ -2,10 +2,11 @@
 """Quillora.exe under Wine on a virtual X display, with the stand-in WebView2 runtime.
 
   quillora_wine.py run CASE --out DIR --exe Quillora.exe --runtime EmbeddedBrowserWebView.dll
-                       --icu icu.dll --prefix WINEPREFIX [--wine WINE]
+                       [--dwmapi dwmapi.dll] --icu icu.dll --prefix WINEPREFIX [--wine WINE]
                        [--drag-source quillora_drag_source.exe]
       Runs the program once for CASE (see CASES) and leaves in DIR: result.json (exit status,
-      standard error, the window as X saw it) and runtime/calls.jsonl (the stand-in's record).
+      standard error, the window as X saw it, and under "dwm" the stand-in dwmapi.dll's record
+      of the frame's attributes and messages) and runtime/calls.jsonl (the stand-in's record).
       A run whose Wine session had no desktop window is played again, up to three runs in all;
       result.json keeps the standard error of those runs.
   quillora_wine.py check ROW --results DIR --start-url URL
@@ -44,6 +45,9 @@ SESSION_TIMEOUT = 120
 # for a top-level window), and how many runs that may take before the run counts as it ended.
 NO_DESKTOP = "cannot create the window: Invalid window handle."
 RUNS_WITHOUT_DESKTOP = 3
+
+# The Windows version Wine reports to the program (its name for Windows 10, build 19043).
+WINDOWS_VERSION = "win10"
 
 # Each case is one run of the program: the scenario the stand-in plays (None: the empty page),
 # the display's DPI, whether a runtime is there at all, and whether the run closes the window.
@@ -86,6 +90,9 @@ CASES = {
                   "keys": [("during-3", ["Return"])]},
     # The window is told its monitor's scale changed to 144 DPI, with a suggested frame.
     "dpi_changed": {"scenario": "dpi_changed.json", "dpi": 96},
+    # Started with dark applications chosen; the user switches to light, then back to dark,
+    # while the window is open.
+    "theme": {"scenario": "theme.json", "dpi": 96, "apps_theme": "dark", "changes_theme": True},
     # Closed as soon as the window is there, while the runtime still creates the controller.
     "close_during_creation": {"scenario": "slow_controller.json", "dpi": 96,
                               "close_when_shown": True},
@@ -114,10 +121,15 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def wine_env(prefix, display=None):
+def wine_env(prefix, display=None, dwm_record=None):
     env = run_wine.wine_environment(prefix)
     env["LANG"] = env["LC_ALL"] = "C.UTF-8"
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+    env.pop("STANDIN_DWM_RECORD", None)
+    if dwm_record is not None:
+        # The stand-in dwmapi.dll in the prefix's system folder, not Wine's built-in one.
+        env["WINEDLLOVERRIDES"] += ";dwmapi=n,b"
+        env["STANDIN_DWM_RECORD"] = windows_path(dwm_record)
     env.pop("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", None)
     # Wine's own errors stay in standard error: when Wine fails, the run says why.
     env["WINEDEBUG"] = "-all,err+all"
@@ -136,18 +148,31 @@ def unix_path_in_prefix(prefix, windows):
     return os.path.join(prefix, "drive_c", *windows[3:].split("\\"))
 
 
-def prepare_prefix(wine, prefix, icu, dpi):
-    """The prefix with the test ICU in the system folder, the user's non-ASCII local
-    application data folder and the display's DPI (Wine's LogPixels)."""
+def prefix_state_file(prefix):
+    return os.path.join(prefix, "quillora-standin-state.json")
+
+
+def read_prefix_state(prefix):
+    if not os.path.exists(prefix_state_file(prefix)):
+        return {}
+    with open(prefix_state_file(prefix), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def prepare_prefix(wine, prefix, icu, dpi, dwmapi=None, apps_theme="light"):
+    """The prefix with the test ICU (and the stand-in dwmapi.dll) in the system folder, the
+    user's non-ASCII local application data folder, the display's DPI (Wine's LogPixels) and
+    the user's light or dark setting for applications."""
     if not run_wine.prefix_ready(prefix):
         if run_wine.init_prefix(wine, prefix) != 0:
             raise Skip("Wine cannot start on this machine")
-    shutil.copyfile(icu, os.path.join(prefix, "drive_c", "windows", "system32", "icu.dll"))
-    state_file = os.path.join(prefix, "quillora-standin-state.json")
-    state = {}
-    if os.path.exists(state_file):
-        with open(state_file, encoding="utf-8") as f:
-            state = json.load(f)
+    system32 = os.path.join(prefix, "drive_c", "windows", "system32")
+    shutil.copyfile(icu, os.path.join(system32, "icu.dll"))
+    if dwmapi:
+        # Loaded instead of Wine's only where a run's DLL override says so.
+        shutil.copyfile(dwmapi, os.path.join(system32, "dwmapi.dll"))
+    state_file = prefix_state_file(prefix)
+    state = read_prefix_state(prefix)
     if state.get("local_app_data") != LOCAL_APP_DATA:
         os.makedirs(unix_path_in_prefix(prefix, LOCAL_APP_DATA), exist_ok=True)
         for key in ("User Shell Folders", "Shell Folders"):
@@ -159,6 +184,18 @@ def prepare_prefix(wine, prefix, icu, dpi):
         wine_reg(wine, prefix, "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
                  "/t", "REG_DWORD", "/d", str(dpi))
         state["dpi"] = dpi
+    if state.get("windows_version") != WINDOWS_VERSION:
+        # Wine reports Windows 7 unless told otherwise; the program needs Windows 10 (1903) and
+        # uses what it offers, such as the dark frame, only where the build number has it.
+        wine_reg(wine, prefix, "HKCU\\Software\\Wine\\AppDefaults\\Quillora.exe",
+                 "/v", "Version", "/t", "REG_SZ", "/d", WINDOWS_VERSION)
+        state["windows_version"] = WINDOWS_VERSION
+    if state.get("apps_theme") != apps_theme:
+        wine_reg(wine, prefix,
+                 "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                 "/v", "AppsUseLightTheme", "/t", "REG_DWORD",
+                 "/d", "1" if apps_theme == "light" else "0")
+        state["apps_theme"] = apps_theme
     # Settings are read when Wine's processes start: let the running ones end first.
     subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-k"],
                    env=wine_env(prefix), check=False)
@@ -212,7 +249,11 @@ def run_case(args):
     wine = run_wine.find_wine(args.wine)
     if wine is None:
         raise Skip("Wine is not installed (wine64); run scripts/setup")
-    prepare_prefix(wine, args.prefix, args.icu, case["dpi"])
+    if args.dwmapi and not os.path.exists(args.dwmapi):
+        raise Skip(f"the stand-in dwmapi.dll is not built ({args.dwmapi}); run "
+                   "scripts/test-windows first")
+    prepare_prefix(wine, args.prefix, args.icu, case["dpi"], args.dwmapi,
+                   case.get("apps_theme", "light"))
 
     shutil.rmtree(args.out, ignore_errors=True)
     runtime = os.path.join(args.out, "runtime")
@@ -232,9 +273,15 @@ def run_case(args):
         # not the program, failed. The run is played again in a new session.
         attempts.append(result["stderr"])
     result["runs_without_desktop"] = attempts
+    if case.get("changes_theme"):
+        # The run changed the user's setting: the next run sets it again.
+        state = read_prefix_state(args.prefix)
+        state.pop("apps_theme", None)
+        with open(prefix_state_file(args.prefix), "w", encoding="utf-8") as f:
+            json.dump(state, f)
     with open(os.path.join(args.out, "result.json"), "w", encoding="utf-8") as f:
         json.dump(result, f, indent=1, ensure_ascii=False)
-    print(json.dumps({k: v for k, v in result.items() if k != "window"}, indent=1,
+    print(json.dumps({k: v for k, v in result.items() if k not in ("window", "dwm")}, indent=1,
                      ensure_ascii=False))
     return 0
 
@@ -258,12 +305,15 @@ def run_program(args, case, wine, runtime):
     result = {"case": args.case, "status": None, "window": None, "window_seen": False,
               "scenario_done": False, "closed_by_test": False}
     stderr_path = os.path.join(args.out, "stderr.txt")
-    for stale in (stderr_path, os.path.join(runtime, "calls.jsonl")):
+    dwm_record = os.path.join(args.out, "dwm.jsonl") if args.dwmapi else None
+    for stale in (stderr_path, os.path.join(runtime, "calls.jsonl"), dwm_record):
+        if stale is None:
+            continue
         if os.path.exists(stale):
             os.remove(stale)
     try:
         x = harness.X(display)
-        env = wine_env(args.prefix, display)
+        env = wine_env(args.prefix, display, dwm_record)
         start_session(wine, env, os.path.join(args.out, "session.txt"))
         if case.get("runtime", True):
             env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = windows_path(runtime)
@@ -343,6 +393,12 @@ def run_program(args, case, wine, runtime):
                        env=wine_env(args.prefix), check=False)
     with open(stderr_path, "rb") as f:
         result["stderr"] = f.read().decode("utf-8", "replace")
+    result["dwm"] = None
+    if dwm_record is not None:
+        result["dwm"] = []
+        if os.path.exists(dwm_record):
+            with open(dwm_record, encoding="utf-8", errors="replace") as f:
+                result["dwm"] = [json.loads(line) for line in f if line.strip()]
     return result
 
 
@@ -377,6 +433,7 @@ def main():
     run.add_argument("--out", required=True)
     run.add_argument("--exe", required=True)
     run.add_argument("--runtime", required=True)
+    run.add_argument("--dwmapi")
     run.add_argument("--icu")
     run.add_argument("--prefix", required=True)
     run.add_argument("--wine")

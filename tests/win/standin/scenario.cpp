@@ -73,6 +73,10 @@ Step read_step(const json& entry) {
     step.dpi_changed = Step::DpiChange{d.at("dpi").get<unsigned>(),
                                        RECT{rect.at(0).get<LONG>(), rect.at(1).get<LONG>(),
                                             rect.at(2).get<LONG>(), rect.at(3).get<LONG>()}};
+  } else if (entry.contains("theme_change")) {
+    const json& t = entry.at("theme_change");
+    step.name = t.value("name", "");
+    step.theme_change_to_light = t.at("apps_use_light_theme").get<int>() != 0;
   } else if (entry.contains("process_failed")) {
     const json& p = entry.at("process_failed");
     step.name = p.value("name", "");

@@ -15,7 +15,8 @@
 //     {"process_failed": {"name": "...", "kind": 0}},
 //     {"await_script": {"name": "...", "contains": "..."}},
 //     {"await_window": {"name": "...", "class": "#32768", "shown": true}},
-//     {"dpi_changed": {"name": "...", "dpi": 144, "rect": [100, 100, 1300, 1000]}}
+//     {"dpi_changed": {"name": "...", "dpi": 144, "rect": [100, 100, 1300, 1000]}},
+//     {"theme_change": {"name": "...", "apps_use_light_theme": 0}}
 //   ]
 // }
 //
@@ -37,6 +38,9 @@
 // exited) ends its environment and everything in it, and the page is not played further. An
 // environment created after the first plays the empty page; "fail": {"environment_again":
 // HRESULT} makes its creation fail instead.
+//
+// A "theme_change" step switches the user's applications to light (1) or dark (0) as the
+// Settings app does (theme_step.h).
 #pragma once
 
 #include <windows.h>
@@ -82,6 +86,7 @@ struct Step {
     RECT suggested{};
   };
   std::optional<DpiChange> dpi_changed;
+  std::optional<bool> theme_change_to_light;
   std::optional<RequestStep> request;
   std::optional<MessageStep> message;
   std::optional<int> process_failed;  // the kind

@@ -2,6 +2,7 @@
 #include "resources.h"
 #include "runtime.h"
 #include "tasks.h"
+#include "theme_step.h"
 
 #include <cstring>
 #include <cwchar>
@@ -363,6 +364,8 @@ void WebView::play_next() {
       SendMessageW(GetAncestor(parent_, GA_ROOT), WM_DPICHANGED,
                    MAKEWPARAM(step.dpi_changed->dpi, step.dpi_changed->dpi),
                    reinterpret_cast<LPARAM>(&suggested));
+    } else if (step.theme_change_to_light) {
+      change_apps_theme(step.name, *step.theme_change_to_light);
     } else if (step.await_window) {
       // Looked at from a task, which then plays on.
       waiting_ = true;

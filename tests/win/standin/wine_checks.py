@@ -782,3 +782,87 @@ ROWS.update({
     "other_process_failures_close_exits_zero": ("other_process_failed", check_closed_with_zero),
     "minimize_then_quit_from_the_menu_bar": ("minimize_quit", check_minimize_and_quit),
 })
+
+
+# The frame's light or dark drawing, from the stand-in dwmapi.dll's record (result["dwm"]): the
+# attribute the program set for its window, and the frame messages of that window after it.
+# DWMWA_USE_IMMERSIVE_DARK_MODE as builds before 18985 number it: Wine's Windows 10 is build
+# 18362 (version 1903).
+DARK_FRAME_ATTRIBUTE = 19
+
+
+def dwm_record(result):
+    dwm = result.get("dwm")
+    expect(dwm is not None, "the run had no stand-in dwmapi.dll (--dwmapi)")
+    calls_made = [r for r in dwm if r.get("call") == "DwmSetWindowAttribute"]
+    expect(calls_made, "the program never set a window attribute")
+    windows = {r["window"] for r in calls_made}
+    expect(len(windows) == 1, f"attributes were set for {len(windows)} windows: {calls_made}")
+    return dwm
+
+
+def expect_frame_at_start(result, dark):
+    """The first attribute set for the window is the dark one, to the user's setting, before
+    the window is first shown: the frame is never seen in the other colour."""
+    dwm = dwm_record(result)
+    first = next(r for r in dwm if r.get("call") == "DwmSetWindowAttribute")
+    got = {key: first[key] for key in ("attribute", "size", "value", "visible")}
+    expected = {"attribute": DARK_FRAME_ATTRIBUTE, "size": 4, "value": int(dark), "visible": False}
+    expect(got == expected, f"the first attribute set was {got}, expected {expected}")
+    shown = [i for i, r in enumerate(dwm) if r.get("message") == "WM_SHOWWINDOW"
+             and r["wparam"] == 1 and r["window"] == first["window"]]
+    expect(shown and shown[0] > dwm.index(first),
+           f"the window was not shown after its frame's colour was set: {dwm[:8]}")
+
+
+def check_frame_light_at_start(result, record, _):
+    expect_frame_at_start(result, dark=False)
+
+
+def check_frame_dark_at_start(result, record, _):
+    expect_frame_at_start(result, dark=True)
+    expect_reply(record, "theme-at-start", '"dark"')
+
+
+def check_theme_change_repaints(result, record, _):
+    """The user switches to light, then back to dark, while the window is shown: on each
+    WM_SETTINGCHANGE naming "ImmersiveColorSet" the attribute follows the new setting and the
+    frame is recalculated before the message is answered (WM_NCCALCSIZE, SWP_FRAMECHANGED), so
+    the caption is drawn in the new colour at once rather than at the next activation or
+    resize; the frame is painted again after it; the page reads the new theme."""
+    dwm = dwm_record(result)
+    window = next(r for r in dwm if r.get("call") == "DwmSetWindowAttribute")["window"]
+    changes = [r for r in events(record, "theme_changed")]
+    expect([(c["step"], c["apps_use_light_theme"], c["registry_status"]) for c in changes]
+           == [("to-light", 1, 0), ("to-dark", 0, 0)], f"the theme changes made: {changes}")
+    starts = [i for i, r in enumerate(dwm) if r.get("message") == "WM_SETTINGCHANGE"
+              and r["window"] == window and r.get("setting") == "ImmersiveColorSet"]
+    ends = [i for i, r in enumerate(dwm) if r.get("returned") == "WM_SETTINGCHANGE"
+            and r["window"] == window]
+    expect(len(starts) == 2 and len(ends) == 2,
+           f"the window got {len(starts)} colour setting changes, answered {len(ends)}")
+    for (start, end), dark in zip(zip(starts, ends), (False, True)):
+        during = dwm[start + 1:end]
+        attributes = [r for r in during if r.get("call") == "DwmSetWindowAttribute"]
+        expect([(r["attribute"], r["value"], r["visible"]) for r in attributes]
+               == [(DARK_FRAME_ATTRIBUTE, int(dark), True)],
+               f"turning {'dark' if dark else 'light'}, the attributes set were {attributes}")
+        after = during[during.index(attributes[0]) + 1:]
+        recalculated = [r for r in after if r.get("message") == "WM_NCCALCSIZE"
+                        and r["window"] == window and r["wparam"] == 1]
+        expect(recalculated, f"turning {'dark' if dark else 'light'}, the frame was not redrawn "
+               "once the attribute changed: no WM_NCCALCSIZE before the setting change was "
+               f"answered (messages then: {[r.get('message') for r in after]})")
+        painted = [r for r in dwm[start + 1 + during.index(attributes[0]):]
+                   if r.get("message") == "WM_NCPAINT" and r["window"] == window]
+        expect(painted, f"turning {'dark' if dark else 'light'}, the frame was never painted "
+                        "after the attribute changed")
+    for name, theme in (("theme-after-light", '"light"'), ("theme-after-dark", '"dark"')):
+        expect_reply(record, name, theme)
+
+
+ROWS.update({
+    "frame_light_at_start": ("bridge", check_frame_light_at_start),
+    "frame_dark_at_start": ("theme", check_frame_dark_at_start),
+    "theme_change_repaints_frame": ("theme", check_theme_change_repaints),
+})
