@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/args.h"
+#include "bridge/base64.h"
 #include "bridge/byte_runs.h"
 #include "bridge/json_text.h"
 #include "bridge/page_bridge.h"
@@ -53,6 +54,29 @@ Result<Bytes> bytes_payload(json& payload) {
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
   }
   return bytes;
+}
+
+// A bytes payload written as base64 text, the form the bootstrap sends.
+Result<Bytes> base64_payload(const json& payload) {
+  if (!payload.is_string()) return make_error(invalid_type(payload, "base64 text of bytes"));
+  auto bytes = from_base64(payload.get_ref<const std::string&>());
+  if (!bytes) return make_error("bytes payload: " + bytes.error());
+  return bytes;
+}
+
+// The payload as the bytes marker says: absent (or anything but true or "base64") for JSON,
+// true for an array of numbers, "base64" for base64 text.
+Result<BridgeBody> payload_body(const json& message, json& payload) {
+  const auto marker = message.find(wire::kBytesMember);
+  if (marker == message.end() || !(marker->is_string() || *marker == true)) {
+    return BridgeBody::from_json(std::move(payload));
+  }
+  if (marker->is_string() && *marker != wire::kBytesBase64) {
+    return make_error(invalid_type(*marker, "true or \"" + std::string(wire::kBytesBase64) + "\""));
+  }
+  auto bytes = marker->is_string() ? base64_payload(payload) : bytes_payload(payload);
+  if (!bytes) return Error{bytes.error()};
+  return BridgeBody::from_bytes(std::move(*bytes));
 }
 
 Result<void> read_options(const json& message, PostedMessage& out) {
@@ -174,15 +198,9 @@ Result<PostedMessage> decode_message(std::string_view text) {
   out.error = *error;
 
   if (payload == message.end()) return make_error(missing("payload"));
-  const auto bytes_marker = message.find(wire::kBytesMember);
-  const bool is_bytes = bytes_marker != message.end() && *bytes_marker == true;
-  if (is_bytes) {
-    auto bytes = bytes_payload(payload_value);
-    if (!bytes) return Error{bytes.error()};
-    out.body = BridgeBody::from_bytes(std::move(*bytes));
-  } else {
-    out.body = BridgeBody::from_json(std::move(payload_value));
-  }
+  auto body = payload_body(message, payload_value);
+  if (!body) return Error{body.error()};
+  out.body = std::move(*body);
 
   if (auto options = read_options(message, out); !options) return Error{options.error()};
 
