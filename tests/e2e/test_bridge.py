@@ -299,6 +299,23 @@ class BridgeTest(E2ETestCase):
                                             ["page", 11]])
         self.assertIsNone(program.proc.poll(), program.stderr())
 
+    def test_bytes_travel_as_base64_with_or_without_the_engines_methods(self):
+        self.service.routes["/bootstrap-under-test.js"] = bootstrap_route()
+        for query in ("", "?plain"):
+            with self.subTest(query=query):
+                self.service.routes["/"] = redirect_route(
+                    "/pages/bridge_frame_of.html?bridge_base64.html" + query)
+                program = self.launch()
+                report = self.service.next_report()
+                self.assertEqual(report["plain"], bool(query))
+                if query:
+                    self.assertFalse(report["native"])
+                expected = {"marker": "base64", "sent": True, "back": True}
+                self.assertEqual(report["results"],
+                                 {str(n): expected for n in (0, 1, 2, 3, 4, 5, 6, 256, 70001)})
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                program.kill()
+
     def test_windows_message_channel_keeps_the_channel_it_started_with(self):
         # The Windows page script, in this engine: a frame has none of the bridge's own scripts.
         self.service.routes["/windows-channel-under-test.js"] = message_channel_route(
