@@ -29,8 +29,14 @@ std::string bad_character(std::string_view text, std::size_t at) {
 
 std::string to_base64(const Bytes& bytes) {
   std::string text;
-  text.resize((bytes.size() + 2) / 3 * 4);
-  char* out = text.data();
+  append_base64(text, bytes);
+  return text;
+}
+
+void append_base64(std::string& text, const Bytes& bytes) {
+  const std::size_t start = text.size();
+  text.resize(start + (bytes.size() + 2) / 3 * 4);
+  char* out = text.data() + start;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t group = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
@@ -46,7 +52,6 @@ std::string to_base64(const Bytes& bytes) {
     *out++ = rest == 2 ? kDigits[(group >> 6) & 63] : '=';
     *out++ = '=';
   }
-  return text;
 }
 
 Result<Bytes> from_base64(std::string_view text) {

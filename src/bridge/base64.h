@@ -9,6 +9,9 @@
 namespace quillora::bridge {
 
 std::string to_base64(const Bytes& bytes);
+// Writes the base64 text of `bytes` at the end of `text`: for megabytes, one copy fewer than
+// appending to_base64().
+void append_base64(std::string& text, const Bytes& bytes);
 
 // Reads padded base64 text. Fails, naming what is wrong and where, on a length that is not a
 // multiple of four, a character outside the alphabet, or padding anywhere but the last two

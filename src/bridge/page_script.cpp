@@ -74,7 +74,7 @@ std::string callback_answer(std::uint32_t id, std::string_view json_text) {
 std::string bytes_callback_answer(std::uint32_t id, const Bytes& bytes) {
   std::string text = std::to_string(id) + " ";
   text += wire::kBytesAnswer;
-  text += to_base64(bytes);
+  append_base64(text, bytes);
   return text;
 }
 
