@@ -35,6 +35,12 @@
   var indexOf = callMethod(String.prototype.indexOf);
   var slice = callMethod(String.prototype.slice);
   var subarray = callMethod(Uint8Array.prototype.subarray);
+  var startsWith = callMethod(String.prototype.startsWith);
+  var bufferOf = callMethod(Object.getOwnPropertyDescriptor(
+    Object.getPrototypeOf(Uint8Array.prototype), 'buffer').get);
+  // The engine's own base64 of typed arrays, where it has them.
+  var nativeToBase64 = Bytes.prototype.toBase64 ? callMethod(Bytes.prototype.toBase64) : null;
+  var nativeFromBase64 = Bytes.fromBase64 ? bind.call(Bytes.fromBase64, Bytes) : null;
   var latin1 = new TextDecoder('latin1');
   var decodeText = bind.call(TextDecoder.prototype.decode, latin1);
   var then = callMethod(Promise.prototype.then);
@@ -113,6 +119,23 @@
     } catch (e) {}
   }
 
+  // A bytes reply answered by the channel: "<id> <config.bytesAnswer><base64 text>", handed to
+  // the page function as an ArrayBuffer, as the scheme transport hands bytes. Every other answer
+  // is takeAnswer's.
+  function takeReply(text) {
+    if (typeof text === 'string') {
+      var space = indexOf(text, ' ');
+      if (space > 0 && startsWith(text, config.bytesAnswer, space + 1)) {
+        try {
+          var bytes = base64Bytes(slice(text, space + 1 + config.bytesAnswer.length));
+          callPageFunction(+slice(text, 0, space), bufferOf(bytes));
+        } catch (e) {}
+        return;
+      }
+    }
+    takeAnswer(text);
+  }
+
   function ignore() {}
 
   function schemeAddress(path, protocol) {
@@ -163,6 +186,56 @@
     }
     out[j++] = 93;  // ]
     return decodeText(subarray(out, 0, j));
+  }
+
+  var BASE64_DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  var digitCodes = new Bytes(64);
+  var digitValues = new Bytes(128);
+  for (var d = 0; d < 64; d++) {
+    digitCodes[d] = BASE64_DIGITS.charCodeAt(d);
+    digitValues[digitCodes[d]] = d;
+  }
+
+  // Bytes as padded base64 text, a third longer than the bytes: the message channel carries
+  // them in that form, which costs far less to write and to read than a list of numbers.
+  function base64Text(bytes) {
+    if (nativeToBase64) return nativeToBase64(bytes);
+    var length = bytes.length;
+    var out = new Bytes(((length + 2) / 3 | 0) * 4);
+    var i = 0, j = 0, group;
+    for (; i + 3 <= length; i += 3) {
+      group = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+      out[j++] = digitCodes[group >> 18];
+      out[j++] = digitCodes[group >> 12 & 63];
+      out[j++] = digitCodes[group >> 6 & 63];
+      out[j++] = digitCodes[group & 63];
+    }
+    var rest = length - i;
+    if (rest > 0) {
+      group = bytes[i] << 16 | (rest === 2 ? bytes[i + 1] << 8 : 0);
+      out[j++] = digitCodes[group >> 18];
+      out[j++] = digitCodes[group >> 12 & 63];
+      out[j++] = rest === 2 ? digitCodes[group >> 6 & 63] : 61;  // =
+      out[j++] = 61;
+    }
+    return decodeText(out);
+  }
+
+  // The bytes of padded base64 text that the native side wrote.
+  function base64Bytes(text) {
+    if (nativeFromBase64) return nativeFromBase64(text);
+    var length = text.length;
+    var padding = length === 0 ? 0 : (text[length - 1] === '=' ? (text[length - 2] === '=' ? 2 : 1) : 0);
+    var bytes = new Bytes(length / 4 * 3 - padding);
+    var size = bytes.length;
+    for (var i = 0, j = 0; i < length; i += 4) {
+      var group = digitValues[text.charCodeAt(i)] << 18 | digitValues[text.charCodeAt(i + 1)] << 12 |
+        digitValues[text.charCodeAt(i + 2)] << 6 | digitValues[text.charCodeAt(i + 3)];
+      bytes[j++] = group >> 16;
+      if (j < size) bytes[j++] = group >> 8;
+      if (j < size) bytes[j++] = group;
+    }
+    return bytes;
   }
 
   function replacer(key, value) {
@@ -232,11 +305,12 @@
   }
 
   // The members every message of this document carries, as JSON text: the key, the document's
-  // address and origin (written once, not per message), and the mark of a bytes payload.
+  // address and origin (written once, not per message), and the mark of a bytes payload, which
+  // then travels as base64 text.
   var KEYED_MEMBERS = ',' + stringify(config.keyMember) + ':"' + KEY + '"' +
     ',' + stringify(config.documentMember) + ':' + stringify(DOCUMENT_ADDRESS) +
     ',' + stringify(config.originMember) + ':' + stringify(DOCUMENT_ORIGIN);
-  var BYTES_MEMBER = ',' + stringify(config.bytesMember) + ':true';
+  var BYTES_MEMBER = ',' + stringify(config.bytesMember) + ':' + stringify(config.bytesBase64);
 
   // The message as JSON text. The page's values are written one by one and the key is added as
   // text, so it never passes through an object the page could observe.
@@ -249,12 +323,12 @@
     var text = '{"callback":' + message.callback +
       ',"error":' + message.error + KEYED_MEMBERS + (bytes ? BYTES_MEMBER : '') +
       ',"cmd":' + stringify(message.cmd === undefined ? null : message.cmd) +
-      ',"payload":' + (bytes ? numberListText(toBytes(payload)) :
+      ',"payload":' + (bytes ? '"' + base64Text(toBytes(payload)) + '"' :
                        (payloadText(payload === undefined ? null : payload) || 'null')) +
       ',"options":{"headers":' + (options.headers ? stringify(options.headers) || '{}' : '{}') +
       ',"customProtocolIpcBlocked":' + (schemeFailed ? 'true' : 'false') + '}}';
     var answer = channelPost(text);
-    if (answer) then(answer, takeAnswer, ignore);
+    if (answer) then(answer, takeReply, ignore);
   }
 
   function readReply(response) {

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/args.h"
+#include "bridge/base64.h"
 #include "bridge/byte_runs.h"
 #include "bridge/json_text.h"
+#include "bridge/long_payload.h"
 #include "bridge/page_bridge.h"
 
 namespace quillora::bridge {
@@ -53,6 +55,36 @@ Result<Bytes> bytes_payload(json& payload) {
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
   }
   return bytes;
+}
+
+// A bytes payload written as base64 text, the form the bootstrap sends; `cut` holds its digits
+// when they were cut out of the text before reading.
+Result<Bytes> base64_payload(const json& payload, std::optional<std::string_view> cut) {
+  if (!cut && !payload.is_string()) {
+    return make_error(invalid_type(payload, "base64 text of bytes"));
+  }
+  auto bytes = from_base64(cut ? *cut : std::string_view(payload.get_ref<const std::string&>()));
+  if (!bytes) return make_error("bytes payload: " + bytes.error());
+  return bytes;
+}
+
+// The payload as the bytes marker says: absent (or anything but true or "base64") for JSON,
+// true for an array of numbers, "base64" for base64 text. `cut`: see base64_payload.
+Result<BridgeBody> payload_body(const json& message, json& payload,
+                                std::optional<std::string_view> cut) {
+  const auto marker = message.find(wire::kBytesMember);
+  const bool base64 = marker != message.end() && *marker == wire::kBytesBase64;
+  // Cut digits stand for themselves as a string everywhere else.
+  if (cut && !base64) payload = std::string(*cut);
+  if (marker == message.end() || !(marker->is_string() || *marker == true)) {
+    return BridgeBody::from_json(std::move(payload));
+  }
+  if (marker->is_string() && *marker != wire::kBytesBase64) {
+    return make_error(invalid_type(*marker, "true or \"" + std::string(wire::kBytesBase64) + "\""));
+  }
+  auto bytes = base64 ? base64_payload(payload, cut) : bytes_payload(payload);
+  if (!bytes) return Error{bytes.error()};
+  return BridgeBody::from_bytes(std::move(*bytes));
 }
 
 Result<void> read_options(const json& message, PostedMessage& out) {
@@ -150,8 +182,14 @@ std::optional<MessageEnvelope> read_envelope(std::string_view text) {
 }
 
 Result<PostedMessage> decode_message(std::string_view text) {
+  std::optional<CutPayload> cut = cut_long_payload(text);
   // The message's own object is one level around the payload.
-  auto parsed = parse_json_with_byte_runs(text, 1);
+  auto parsed = parse_json_with_byte_runs(cut ? std::string_view(cut->text) : text, 1);
+  if (!parsed && cut) {
+    // Read again as it came, for the message that names the place in the page's own text.
+    cut.reset();
+    parsed = parse_json_with_byte_runs(text, 1);
+  }
   if (!parsed) return Error{parsed.error()};
   json& message = *parsed;
   if (!message.is_object()) return make_error(invalid_type(message, "a bridge message"));
@@ -174,15 +212,10 @@ Result<PostedMessage> decode_message(std::string_view text) {
   out.error = *error;
 
   if (payload == message.end()) return make_error(missing("payload"));
-  const auto bytes_marker = message.find(wire::kBytesMember);
-  const bool is_bytes = bytes_marker != message.end() && *bytes_marker == true;
-  if (is_bytes) {
-    auto bytes = bytes_payload(payload_value);
-    if (!bytes) return Error{bytes.error()};
-    out.body = BridgeBody::from_bytes(std::move(*bytes));
-  } else {
-    out.body = BridgeBody::from_json(std::move(payload_value));
-  }
+  auto body = payload_body(message, payload_value,
+                           cut ? std::optional<std::string_view>(cut->payload) : std::nullopt);
+  if (!body) return Error{body.error()};
+  out.body = std::move(*body);
 
   if (auto options = read_options(message, out); !options) return Error{options.error()};
 

@@ -2,8 +2,9 @@
 //
 // The message is a JSON object: "cmd", "callback", "error", "payload", optional "options"
 // ("headers", "customProtocolIpcBlocked"), the invocation key member, the sending document's
-// address member, and the bytes marker member when "payload" stands for raw bytes. Pure function,
-// safe on any thread.
+// address member, and the bytes marker member when "payload" stands for raw bytes (base64 text
+// when the marker is "base64", an array of numbers when it is true). Pure function, safe on any
+// thread.
 #pragma once
 
 #include <cstdint>

@@ -33,6 +33,8 @@ std::string make_bootstrap(const BridgeConfig& config) {
       {"replyHeader", wire::kReplyKindHeader},
       {"keyMember", wire::kKeyMember},
       {"bytesMember", wire::kBytesMember},
+      {"bytesBase64", wire::kBytesBase64},
+      {"bytesAnswer", wire::kBytesAnswer},
       {"documentMember", wire::kDocumentMember},
       {"originMember", wire::kOriginMember},
   };
@@ -55,6 +57,13 @@ bool same_document_origin(const url::Url& claimed, std::string_view shown_url) {
   const std::string origin = claimed.origin();
   if (origin == "null") return claimed.href() == shown->href();
   return origin == shown->origin();
+}
+
+// The answer a channel that answers its messages gives for `reply`.
+std::string answer_text(const BridgeReply& reply, std::uint32_t callback, std::uint32_t error) {
+  if (reply.kind() == BridgeReply::Kind::kBytes)
+    return bytes_callback_answer(callback, reply.bytes());
+  return callback_answer(reply.is_error() ? error : callback, reply.json_text());
 }
 
 bool starts_structured(const BridgeReply& reply) {
@@ -168,11 +177,11 @@ void PageBridge::handle_message(std::shared_ptr<PageConnection> page, std::strin
         page->evaluate_script(missing_callback_script(reply.is_error() ? error : callback));
         return;
       }
-      // A scalar value goes back as the message's own answer, which the page reads without
-      // compiling a script. Objects, arrays and bytes keep their paths (the data channel, or a
-      // script, whose object literal and JSON.parse differ on a "__proto__" member).
-      if (answer && !starts_structured(reply)) {
-        answer->send(callback_answer(reply.is_error() ? error : callback, reply.json_text()));
+      // Every value goes back as the message's own answer, which the page reads without
+      // compiling a script or fetching from the data channel. The answer only reaches the
+      // document that posted the message, checked above to be the one still shown.
+      if (answer) {
+        answer->send(answer_text(reply, callback, error));
       } else if (reply.is_error()) {
         page->evaluate_script(callback_script(error, reply.json_text()));
       } else if (!by_script && starts_structured(reply)) {

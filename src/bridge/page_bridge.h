@@ -93,7 +93,7 @@ class PageBridge {
   // writes into the keyed message. `shown_url` is the platform's own word on the document
   // (the sender's address where the web view reports it, else the view's current address): a
   // message whose document has another origin is refused, never admitted on its strength.
-  // `answer`, when the platform gives one, carries scalar replies back without a script.
+  // `answer`, when the platform gives one, carries every reply back without a script.
   void handle_message(std::shared_ptr<PageConnection> page, std::string_view message,
                       std::string_view shown_url, std::shared_ptr<MessageAnswer> answer = nullptr);
 
@@ -146,8 +146,13 @@ inline constexpr std::string_view kKeyHeader = "Quillora-Invoke-Key";
 inline constexpr std::string_view kReplyKindHeader = "Quillora-Reply";
 inline constexpr std::string_view kChannelIdHeader = "Quillora-Channel-Id";
 inline constexpr std::string_view kKeyMember = "__quilloraKey";
-// Posted-message member set to true when "payload" is raw bytes written as an array of numbers.
+// Posted-message member that marks "payload" as raw bytes: true when they are written as an
+// array of numbers, kBytesBase64 when as base64 text (the bootstrap's form).
 inline constexpr std::string_view kBytesMember = "__quilloraBytes";
+inline constexpr std::string_view kBytesBase64 = "base64";
+// What follows "<id> " in a channel's answer when the rest is the base64 text of a bytes value.
+// No JSON text starts with it.
+inline constexpr std::string_view kBytesAnswer = "base64:";
 // Posted-message member: the address of the sending document, as the bootstrap took it when that
 // document started.
 inline constexpr std::string_view kDocumentMember = "__quilloraDocument";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "bridge/base64.h"
 #include "bridge/json_text.h"
 #include "bridge/page_bridge.h"
 #include "common/fatal.h"
@@ -30,29 +31,6 @@ const std::string& bytes_reply_decoder() {
     return line;
   }();
   return decoder;
-}
-
-std::string to_base64(const Bytes& bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    text += kDigits[group >> 18];
-    text += kDigits[(group >> 12) & 63];
-    text += kDigits[(group >> 6) & 63];
-    text += kDigits[group & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    const std::uint32_t group = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
-    text += kDigits[group >> 18];
-    text += kDigits[(group >> 12) & 63];
-    text += rest == 2 ? kDigits[(group >> 6) & 63] : '=';
-    text += '=';
-  }
-  return text;
 }
 
 std::string function_name(std::uint32_t id) { return "_" + std::to_string(id); }
@@ -91,6 +69,13 @@ std::string callback_script(std::uint32_t id, std::string_view json_text) {
 
 std::string callback_answer(std::uint32_t id, std::string_view json_text) {
   return std::to_string(id) + " " + page_value_text(json_text);
+}
+
+std::string bytes_callback_answer(std::uint32_t id, const Bytes& bytes) {
+  std::string text = std::to_string(id) + " ";
+  text += wire::kBytesAnswer;
+  append_base64(text, bytes);
+  return text;
 }
 
 std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes) {

@@ -28,6 +28,10 @@ std::string callback_script(std::uint32_t id, std::string_view json_text);
 // hands back to the bootstrap: "<id> <JSON text>", the JSON text read with JSON.parse there.
 std::string callback_answer(std::uint32_t id, std::string_view json_text);
 
+// The bytes value for window["_<id>"] as a channel's answer: "<id> base64:<base64 text>", which
+// the bootstrap hands to the page function as an ArrayBuffer.
+std::string bytes_callback_answer(std::uint32_t id, const Bytes& bytes);
+
 // Calls window["_<id>"] with an ArrayBuffer holding `bytes`, the same type a bytes reply has on
 // the scheme transport. The bytes travel as base64 text that the script decodes itself.
 std::string bytes_callback_script(std::uint32_t id, const Bytes& bytes);

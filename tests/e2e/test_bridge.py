@@ -81,7 +81,8 @@ def bootstrap_route():
     source = os.path.join(os.path.dirname(os.path.dirname(HERE)), "src", "bridge", "bootstrap.js")
     config = {"key": "k", "scheme": "ipc", "localhostHost": False,
               "callbackHeader": "C", "errorHeader": "E", "keyHeader": "K", "replyHeader": "R",
-              "keyMember": "k", "bytesMember": "b", "documentMember": "d",
+              "keyMember": "k", "bytesMember": "b", "bytesBase64": "base64",
+              "bytesAnswer": "base64:", "documentMember": "d",
               "originMember": "o"}
 
     def serve(handler, body=None):
@@ -266,6 +267,31 @@ class BridgeTest(E2ETestCase):
                 self.assertIsNone(program.proc.poll(), program.stderr())
                 program.kill()
 
+    def test_large_bytes_and_objects_travel_both_ways_over_messages(self):
+        self.service.routes["/"] = page_route("bridge_bytes.html", [CSP_BLOCKING_THE_SCHEME])
+        program = self.launch()
+        report = self.service.next_report(timeout=180)
+        self.assertEqual(report["round"], 1)
+        size = {"ok": {"width": 1280, "height": 2048}}
+        self.assertEqual(report["first"], {
+            "new_is_number": {"ok": True},
+            "rgba": {"same": True},
+            "size": size,
+            "rgba_1": {"same": True},
+            "rgba_2": {"same": True},
+            "rgba_3": {"same": True},
+            "raw_bytes": {"err": args_error("command greet expected a value for key name but the "
+                                            "IPC call used a bytes payload")},
+        })
+        # Replies still on their way when the first document went reached no page function of
+        # the document that replaced it; that one is served as before.
+        self.assertEqual(report["results"], {"rgba_after_reload": {"same": True},
+                                             "size_after_reload": size})
+        self.assertEqual(report["leftover"], [])
+        self.assertEqual(report["errors"], [])
+        self.assertTrue([w for w in report["warnings"] if FALLBACK_WARNING in w], report["warnings"])
+        self.assertIsNone(program.proc.poll(), program.stderr())
+
     def test_callback_ids_are_drawn_again_while_taken(self):
         self.service.routes["/bootstrap-under-test.js"] = bootstrap_route()
         self.service.routes["/"] = redirect_route("/pages/bridge_frame_of.html?bridge_ids.html")
@@ -276,6 +302,23 @@ class BridgeTest(E2ETestCase):
         self.assertEqual(report["called"], [["first", "a"], ["second", "b"], ["third", "c"],
                                             ["page", 11]])
         self.assertIsNone(program.proc.poll(), program.stderr())
+
+    def test_bytes_travel_as_base64_with_or_without_the_engines_methods(self):
+        self.service.routes["/bootstrap-under-test.js"] = bootstrap_route()
+        for query in ("", "?plain"):
+            with self.subTest(query=query):
+                self.service.routes["/"] = redirect_route(
+                    "/pages/bridge_frame_of.html?bridge_base64.html" + query)
+                program = self.launch()
+                report = self.service.next_report()
+                self.assertEqual(report["plain"], bool(query))
+                if query:
+                    self.assertFalse(report["native"])
+                expected = {"marker": "base64", "sent": True, "back": True}
+                self.assertEqual(report["results"],
+                                 {str(n): expected for n in (0, 1, 2, 3, 4, 5, 6, 256, 70001)})
+                self.assertIsNone(program.proc.poll(), program.stderr())
+                program.kill()
 
     def test_windows_message_channel_keeps_the_channel_it_started_with(self):
         # The Windows page script, in this engine: a frame has none of the bridge's own scripts.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/base64.h"
 #include "fakes.h"
 
 namespace quillora::bridge::testing {
@@ -54,6 +55,46 @@ TEST(MessageDecoder, BytesMarkerTurnsANumberArrayIntoRawBytes) {
   EXPECT_FALSE(plain->body.is_bytes());
 }
 
+// The bootstrap's form: the bytes as base64 text, marked "base64".
+TEST(MessageDecoder, Base64MarkerTurnsBase64TextIntoRawBytes) {
+  const std::pair<std::string_view, Bytes> cases[] = {
+      {"", Bytes{}},
+      {"AAH+/w==", Bytes{0, 1, 254, 255}},
+      {"AAH+", Bytes{0, 1, 254}},
+  };
+  for (const auto& [base64, bytes] : cases) {
+    auto text = nlohmann::json::parse(message_text("greet", "{}"));
+    text["payload"] = base64;
+    text["__quilloraBytes"] = "base64";
+    auto decoded = decode_message(text.dump());
+    ASSERT_TRUE(decoded) << base64 << ": " << decoded.error();
+    ASSERT_TRUE(decoded->body.is_bytes());
+    EXPECT_EQ(decoded->body.bytes(), bytes) << base64;
+  }
+  // A marker the bootstrap never writes leaves a string payload JSON, as it always did.
+  for (const nlohmann::json& marker : {nlohmann::json(false), nlohmann::json(1)}) {
+    auto text = nlohmann::json::parse(message_text("greet", R"("AAH+")"));
+    text["__quilloraBytes"] = marker;
+    auto decoded = decode_message(text.dump());
+    ASSERT_TRUE(decoded) << marker;
+    EXPECT_FALSE(decoded->body.is_bytes()) << marker;
+  }
+}
+
+// Ten megabytes of bytes in the bootstrap's form come through whole.
+TEST(MessageDecoder, LargeBase64PayloadArrivesWhole) {
+  Bytes bytes(10 * 1024 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
+  auto text = nlohmann::json::parse(message_text("greet", "{}"));
+  text["payload"] = to_base64(bytes);
+  text["__quilloraBytes"] = "base64";
+  auto decoded = decode_message(text.dump());
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_TRUE(decoded->body.is_bytes());
+  EXPECT_TRUE(decoded->body.bytes() == bytes);
+}
+
 TEST(MessageDecoder, OnlyAnOpaqueOriginMarksTheDocumentOpaque) {
   struct Case {
     std::optional<std::string> origin;  // nothing: no member at all
@@ -89,6 +130,12 @@ TEST(MessageDecoder, FailureTexts) {
     text["__quilloraBytes"] = true;
     return text.dump();
   };
+  auto base64_with = [](nlohmann::json payload) {
+    auto text = nlohmann::json::parse(message_text("greet", "{}"));
+    text["payload"] = std::move(payload);
+    text["__quilloraBytes"] = "base64";
+    return text.dump();
+  };
   const std::pair<std::string, std::string_view> cases[] = {
       {"",
        "parse error at line 1, column 1: syntax error while parsing value - unexpected end "
@@ -120,6 +167,16 @@ TEST(MessageDecoder, FailureTexts) {
       {bytes_with({1, 256}), "invalid type: integer `256`, expected a byte"},
       {bytes_with({1, -1}), "invalid type: integer `-1`, expected a byte"},
       {bytes_with({{"a", 1}}), "invalid type: map, expected a sequence of bytes"},
+      {base64_with("AAH+/w"),
+       "bytes payload: invalid length 6, expected base64 text (a multiple of 4 characters)"},
+      {base64_with("AAH*"),
+       "bytes payload: invalid value: character `*` at 3, expected a base64 digit"},
+      {base64_with("AA==AAAA"),
+       "bytes payload: invalid value: character `=` at 2, expected a base64 digit"},
+      {base64_with({0, 1, 255}), "invalid type: sequence, expected base64 text of bytes"},
+      {base64_with(nullptr), "invalid type: null, expected base64 text of bytes"},
+      {with("__quilloraBytes", "base32"),
+       "invalid type: string \"base32\", expected true or \"base64\""},
   };
   for (const auto& [text, expected] : cases) {
     auto decoded = decode_message(text);

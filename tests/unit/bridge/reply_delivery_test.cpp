@@ -1,6 +1,7 @@
-// How replies travel back over the message transport: scalars and errors inside an evaluated
-// script, objects, arrays and bytes through the data channel, everything by script when the
-// document cannot use the scheme transport.
+// How replies travel back over the message transport: where the channel answers its messages,
+// inside that answer; otherwise scalars and errors inside an evaluated script, objects, arrays
+// and bytes through the data channel, everything by script when the document cannot use the
+// scheme transport.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -297,9 +298,10 @@ class FakeAnswer final : public MessageAnswer {
   std::vector<std::string> sent;
 };
 
-// With a channel that answers, scalar values and errors come back as the answer "<id> <JSON>"
-// (no script compiled); objects, arrays and bytes keep their paths, and nothing is answered.
-TEST(ReplyDelivery, ChannelAnswerCarriesScalarsAndErrors) {
+// With a channel that answers, every value comes back as the answer (no script compiled, no
+// data-channel entry): "<id> <JSON>" for values and errors, "<id> base64:<text>" for bytes,
+// whether or not the document can use the scheme.
+TEST(ReplyDelivery, ChannelAnswerCarriesEveryReply) {
   const struct {
     std::string_view command;
     std::string_view options;
@@ -314,11 +316,12 @@ TEST(ReplyDelivery, ChannelAnswerCarriesScalarsAndErrors) {
        "none"},
       {"plugin:tray|new", "{}", R"(202 "plugin tray not found")", "none"},
       {"plugin:app|name", kBlocked, R"(101 "Quillora")", "none"},
-      {"plugin:app|object", "{}", "", "channel"},
-      {"plugin:app|bytes", "{}", "", "channel"},
-      {"plugin:app|object", kBlocked, "", "script"},
-      {"plugin:app|list", kBlocked, "", "script"},
-      {"plugin:app|bytes", kBlocked, "", "script"},
+      {"plugin:app|object", "{}", R"(101 {"height":600,"width":800})", "none"},
+      {"plugin:app|list", "{}", R"(101 ["a","b"])", "none"},
+      {"plugin:app|bytes", "{}", "101 base64:AAH+/w==", "none"},
+      {"plugin:app|object", kBlocked, R"(101 {"height":600,"width":800})", "none"},
+      {"plugin:app|list", kBlocked, R"(101 ["a","b"])", "none"},
+      {"plugin:app|bytes", kBlocked, "101 base64:AAH+/w==", "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + std::string(c.options));
@@ -328,6 +331,8 @@ TEST(ReplyDelivery, ChannelAnswerCarriesScalarsAndErrors) {
                              kLocalPage, answer);
     t.run_posted();
     EXPECT_EQ(read_delivery(*t.page).how, c.script);
+    // Nothing was left in the data channel for anyone to fetch.
+    EXPECT_EQ(fetch(t, "0").value, R"("data not found")");
     if (c.answer.empty()) {
       EXPECT_TRUE(answer->sent.empty());
     } else {
