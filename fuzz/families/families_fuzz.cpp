@@ -356,13 +356,26 @@ json value_from(Reader& in, const std::vector<std::uint64_t>& numbers) {
   }
 }
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// What the page's bootstrap sends with every call. Built once: the decoder asks for headers one
+// by one, and a list made anew for each question was a sixth of the run's processor time.
+const Headers& page_headers() {
+  static const auto* headers = new Headers{{"Content-Type", "application/json"},
+                                           {"Origin", std::string(kPageOrigin)},
+                                           {"Quillora-Invoke-Key", std::string(kKey)},
+                                           {"Quillora-Callback", "1"},
+                                           {"Quillora-Error", "2"}};
+  return *headers;
+}
+
 class Request final : public bridge::SchemeRequest {
  public:
   Request(std::string path, std::string body) : path_(std::move(path)), body_(std::move(body)) {}
   std::string method() const override { return "POST"; }
   std::string path() const override { return path_; }
   std::optional<std::string> header(std::string_view name) const override {
-    for (const auto& [key, value] : headers()) {
+    for (const auto& [key, value] : page_headers()) {
       if (key.size() == name.size() &&
           std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) ==
@@ -373,13 +386,7 @@ class Request final : public bridge::SchemeRequest {
     }
     return std::nullopt;
   }
-  std::vector<std::pair<std::string, std::string>> headers() const override {
-    return {{"Content-Type", "application/json"},
-            {"Origin", std::string(kPageOrigin)},
-            {"Quillora-Invoke-Key", std::string(kKey)},
-            {"Quillora-Callback", "1"},
-            {"Quillora-Error", "2"}};
-  }
+  Headers headers() const override { return page_headers(); }
   std::optional<bridge::Bytes> body(std::size_t limit) override {
     if (body_.size() > limit) return std::nullopt;
     return bridge::Bytes(body_.begin(), body_.end());
