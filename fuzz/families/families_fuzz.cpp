@@ -622,8 +622,14 @@ void play(const std::uint8_t* data, std::size_t size) {
 // default) to catch uses after free. A use is still caught while the block is among the last
 // 16 MiB freed, which covers a call and the calls before it in an input, while the smaller
 // quarantine lets freed memory be reused instead of new pages being faulted in: about 40 %
-// less processor time per input, and a quarter of the memory. ASAN_OPTIONS still wins.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+// less processor time per input, and a quarter of the memory.
+// Every allocation also records the stack it came from, for the report of a use after free;
+// 8 frames instead of 30 name the caller that matters and save a few percent of the run. To
+// read a report with whole stacks, replay the input with ASAN_OPTIONS=malloc_context_size=30
+// (ASAN_OPTIONS wins over these defaults).
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:malloc_context_size=8";
+}
 
 // libFuzzer's entropic scheduling keeps a count for every coverage feature an input reaches.
 // Every input here runs the whole bridge, so each one reaches tens of thousands of features, and
