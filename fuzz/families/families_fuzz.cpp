@@ -555,21 +555,48 @@ void play(const std::uint8_t* data, std::size_t size) {
           policy::PolicyContext::for_main_address(url::Url::parse(std::string(kPageOrigin) + "/")))
           .release();
 
+  // libFuzzer runs an empty input before any other and keeps no coverage of it: that one builds
+  // the read-only parts above and the settings. An empty input makes no call, so it stops here;
+  // the bridge is built by the first input that counts, whose coverage then shows its code as
+  // it did when every input built a bridge of its own.
+  (void)shared_settings();
+  if (size == 0) return;
+
+  // The bridge is built once for the run, like the policy: building it (its page script above
+  // all) was a tenth of a short input's processor time. It keeps nothing from one scheme
+  // request to the next: its one store, the data channel, is filled only by posted messages,
+  // which this target never sends, so every input meets the bridge as new. The shell, the
+  // families and the registry are the input's own: the bridge finds them through `families`,
+  // whose registry is made anew in place for each input, and `current_shell`.
+  static std::optional<bridge::FamilyRegistry> families;
+  static Shell* current_shell = nullptr;
+  static bridge::PageBridge& bridge = [&]() -> bridge::PageBridge& {
+    // The application's commands are not the families' business: none is known here.
+    static const bridge::CommandHandler handler = [](bridge::Invocation&) { return false; };
+    families.emplace();
+    bridge::BridgeConfig config;
+    config.invoke_key = std::string(kKey);
+    config.policy = policy;
+    config.families = &*families;
+    config.command_handler = &handler;
+    config.post_to_main = [](std::function<void()> task) {
+      current_shell->post_to_main(std::move(task));
+    };
+    return *new bridge::PageBridge(std::move(config));
+  }();
+
   Shell shell;
-  bridge::FamilyRegistry families;
-  // The application's commands are not the families' business: none is known here.
-  const bridge::CommandHandler handler = [](bridge::Invocation&) { return false; };
-  bridge::BridgeConfig config;
-  config.invoke_key = std::string(kKey);
-  config.policy = policy;
-  config.families = &families;
-  config.command_handler = &handler;
-  config.post_to_main = [&shell](std::function<void()> task) {
-    shell.post_to_main(std::move(task));
-  };
-  bridge::PageBridge bridge(std::move(config));
-  for (auto& family : shell::make_builtin_families(shell)) (void)families.add(std::move(family));
-  (void)families.add(bridge.make_data_channel_family());
+  current_shell = &shell;
+  families.emplace();
+  for (auto& family : shell::make_builtin_families(shell)) (void)families->add(std::move(family));
+  (void)families->add(bridge.make_data_channel_family());
+  // The families hold the shell: they go first, before the next input's.
+  struct Release {
+    ~Release() {
+      families.reset();
+      current_shell = nullptr;
+    }
+  } release;
 
   std::vector<std::uint64_t> numbers;
   // One call: the operation and its arguments as `in` describes them.
