@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,6 @@
 namespace quillora::fuzzing {
 namespace {
 
-using nlohmann::json;
 using shell::menu::MenuNode;
 
 constexpr std::string_view kKey = "0123456789abcdefghij";
@@ -54,9 +54,10 @@ constexpr auto kCallBound = std::chrono::seconds(2);
 class Watchdog {
  public:
   Watchdog() : thread_([this] { watch(); }) { thread_.detach(); }
-  void arm(std::string command) {
+  // `command` outlives the call: it is one of the run's operation keys.
+  void arm(const std::string& command) {
     std::lock_guard lock(mutex_);
-    command_ = std::move(command);
+    command_ = &command;
     deadline_ = std::chrono::steady_clock::now() + kCallBound;
     armed_ = true;
   }
@@ -72,14 +73,14 @@ class Watchdog {
       std::lock_guard lock(mutex_);
       if (armed_ && std::chrono::steady_clock::now() > deadline_) {
         std::fprintf(stderr, "==families_fuzz== call %s took longer than %lld s: a hang\n",
-                     command_.c_str(), static_cast<long long>(kCallBound.count()));
+                     command_->c_str(), static_cast<long long>(kCallBound.count()));
         std::abort();
       }
     }
   }
 
   std::mutex mutex_;
-  std::string command_;
+  const std::string* command_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
   bool armed_ = false;
   std::thread thread_;
@@ -307,11 +308,25 @@ constexpr std::string_view kWords[] = {"menu",
                                        "</script>",
                                        "\xE2\x80\xA8"};
 
-// Numbers the page got back, latest last: resource ids, listener ids and the like.
-void remember_numbers(const json& value, std::vector<std::uint64_t>& numbers) {
-  if (value.is_number_unsigned()) numbers.push_back(value.get<std::uint64_t>());
-  if (value.is_object() && value.contains("rid") && value["rid"].is_number_unsigned()) {
-    numbers.push_back(value["rid"].get<std::uint64_t>());
+// Numbers the page got back, latest last: resource ids, listener ids and the like. A reply
+// gives one when it is an unsigned integer, or an object whose "rid" member is one. Only replies
+// that name "rid" are read as JSON: reading every reply with the JSON reader was 7 % of the
+// run, for values the page never keeps.
+void remember_numbers(std::string_view reply, std::vector<std::uint64_t>& numbers) {
+  if (reply.empty()) return;
+  if (reply.front() >= '0' && reply.front() <= '9') {
+    // JSON's unsigned integers: digits alone, no leading zero, within 64 bits.
+    if (reply.size() > 1 && reply.front() == '0') return;
+    std::uint64_t number = 0;
+    const auto [end, status] = std::from_chars(reply.data(), reply.data() + reply.size(), number);
+    if (status == std::errc() && end == reply.data() + reply.size()) numbers.push_back(number);
+    return;
+  }
+  if (reply.front() != '{' || reply.find("\"rid\"") == std::string_view::npos) return;
+  auto value = bridge::parse_json(reply);
+  if (value && value->is_object() && value->contains("rid") &&
+      (*value)["rid"].is_number_unsigned()) {
+    numbers.push_back((*value)["rid"].get<std::uint64_t>());
   }
 }
 
@@ -320,49 +335,176 @@ std::uint64_t recent(const std::vector<std::uint64_t>& numbers, std::uint8_t bac
   return numbers[numbers.size() - 1 - back % numbers.size()];
 }
 
-json value_from(Reader& in, const std::vector<std::uint64_t>& numbers) {
+// The arguments are written as JSON text directly, as nlohmann::json's dump writes the same
+// values (members in name order, the last of a repeated name kept, bytes that are not UTF-8
+// replaced by U+FFFD): building a JSON value only to write it out was a twentieth of the run.
+void put_number(std::string& out, std::int64_t number) { out += std::to_string(number); }
+void put_unsigned(std::string& out, std::uint64_t number) { out += std::to_string(number); }
+
+void put_double(std::string& out, double number) {
+  char text[32];
+  const auto [end, status] = std::to_chars(std::begin(text), std::end(text), number);
+  (void)status;
+  const std::string_view written(text, static_cast<std::size_t>(end - text));
+  out += written;
+  // Whole numbers stay floating-point numbers for the reader, as the dump writes them.
+  if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+void put_string(std::string& out, std::string_view bytes) {
+  const std::string repaired =
+      url::is_valid_utf8(bytes) ? std::string(bytes) : url::replace_invalid_utf8(bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : repaired) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[(c >> 4) & 15];
+          out += kHex[c & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// One argument value as JSON text, of the kind and from the bytes `in` gives.
+void put_value(std::string& out, Reader& in, const std::vector<std::uint64_t>& numbers) {
   switch (in.byte() % 10) {
     case 0:
-      return recent(numbers, in.byte());
+      put_unsigned(out, recent(numbers, in.byte()));
+      return;
     case 1: {
-      json list = json::array();
-      for (int n = in.byte() % 5; n > 0; --n) list.push_back(recent(numbers, in.byte()));
-      return list;
+      out += '[';
+      for (int n = in.byte() % 5; n > 0; --n) {
+        put_unsigned(out, recent(numbers, in.byte()));
+        if (n > 1) out += ',';
+      }
+      out += ']';
+      return;
     }
     case 2:
-      return std::string(kWords[in.byte() % std::size(kWords)]);
+      put_string(out, kWords[in.byte() % std::size(kWords)]);
+      return;
     case 3:
-      return static_cast<std::int8_t>(in.byte());
+      put_number(out, static_cast<std::int8_t>(in.byte()));
+      return;
     case 4:
-      return (in.byte() & 1) != 0;
+      out += (in.byte() & 1) != 0 ? "true" : "false";
+      return;
     case 5:
-      return nullptr;
+      out += "null";
+      return;
     case 6:
-      return in.text(in.byte() % 33);  // any bytes, also ones that are not UTF-8
+      put_string(out, in.text(in.byte() % 33));  // any bytes, also ones that are not UTF-8
+      return;
     case 7: {
       const double a = static_cast<std::int8_t>(in.byte()) * 16.5;
       const double b = static_cast<std::int8_t>(in.byte()) * 16.5;
-      return json{{"x", a}, {"y", b}, {"width", a}, {"height", b}};
+      out += "{\"height\":";
+      put_double(out, b);
+      out += ",\"width\":";
+      put_double(out, a);
+      out += ",\"x\":";
+      put_double(out, a);
+      out += ",\"y\":";
+      put_double(out, b);
+      out += '}';
+      return;
     }
     case 8: {
-      json list = json::array();
-      for (int n = in.byte() % 17; n > 0; --n) list.push_back(in.byte());
-      return list;
+      out += '[';
+      for (int n = in.byte() % 17; n > 0; --n) {
+        put_unsigned(out, in.byte());
+        if (n > 1) out += ',';
+      }
+      out += ']';
+      return;
     }
     default: {  // one earlier id, several times over
       const int n = in.byte() % 5;
-      return json::array_t(static_cast<std::size_t>(n), recent(numbers, in.byte()));
+      const std::uint64_t id = recent(numbers, in.byte());
+      out += '[';
+      for (int i = 0; i < n; ++i) {
+        if (i > 0) out += ',';
+        put_unsigned(out, id);
+      }
+      out += ']';
     }
   }
 }
 
+// The arguments object of one call: up to four members, each a name and a value.
+std::string arguments_from(Reader& in, const std::vector<std::uint64_t>& numbers) {
+  std::pair<std::string_view, std::string> members[4];
+  std::size_t count = 0;
+  for (int n = in.byte() % 5; n > 0; --n) {
+    const std::string_view name = kNames[in.byte() % std::size(kNames)];
+    std::string value;
+    put_value(value, in, numbers);
+    auto* same = std::find_if(members, members + count,
+                              [&](const auto& member) { return member.first == name; });
+    if (same == members + count) ++count;
+    *same = {name, std::move(value)};
+  }
+  std::sort(members, members + count,
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out = "{";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ',';
+    out += '"';
+    out += members[i].first;
+    out += "\":";
+    out += members[i].second;
+  }
+  out += '}';
+  return out;
+}
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// What the page's bootstrap sends with every call. Built once: the decoder asks for headers one
+// by one, and a list made anew for each question was a sixth of the run's processor time.
+const Headers& page_headers() {
+  static const auto* headers = new Headers{{"Content-Type", "application/json"},
+                                           {"Origin", std::string(kPageOrigin)},
+                                           {"Quillora-Invoke-Key", std::string(kKey)},
+                                           {"Quillora-Callback", "1"},
+                                           {"Quillora-Error", "2"}};
+  return *headers;
+}
+
 class Request final : public bridge::SchemeRequest {
  public:
-  Request(std::string path, std::string body) : path_(std::move(path)), body_(std::move(body)) {}
+  Request(const std::string& path, std::string body) : path_(path), body_(std::move(body)) {}
   std::string method() const override { return "POST"; }
   std::string path() const override { return path_; }
   std::optional<std::string> header(std::string_view name) const override {
-    for (const auto& [key, value] : headers()) {
+    for (const auto& [key, value] : page_headers()) {
       if (key.size() == name.size() &&
           std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) ==
@@ -373,20 +515,14 @@ class Request final : public bridge::SchemeRequest {
     }
     return std::nullopt;
   }
-  std::vector<std::pair<std::string, std::string>> headers() const override {
-    return {{"Content-Type", "application/json"},
-            {"Origin", std::string(kPageOrigin)},
-            {"Quillora-Invoke-Key", std::string(kKey)},
-            {"Quillora-Callback", "1"},
-            {"Quillora-Error", "2"}};
-  }
+  Headers headers() const override { return page_headers(); }
   std::optional<bridge::Bytes> body(std::size_t limit) override {
     if (body_.size() > limit) return std::nullopt;
     return bridge::Bytes(body_.begin(), body_.end());
   }
 
  private:
-  std::string path_;
+  const std::string& path_;
   std::string body_;
 };
 
@@ -408,37 +544,65 @@ std::string percent_encoded(std::string_view command) {
 void play(const std::uint8_t* data, std::size_t size) {
   static Watchdog& watchdog = *new Watchdog;
   static const std::vector<std::string> keys = operation_keys();
+  // The request path of each key, percent-encoded as the page's bootstrap sends it.
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> encoded;
+    for (const auto& key : keys) encoded.push_back(percent_encoded(key));
+    return encoded;
+  }();
   static const auto* policy =
       policy::AccessPolicy::build(
           policy::PolicyContext::for_main_address(url::Url::parse(std::string(kPageOrigin) + "/")))
           .release();
 
+  // libFuzzer runs an empty input before any other and keeps no coverage of it: that one builds
+  // the read-only parts above and the settings. An empty input makes no call, so it stops here;
+  // the bridge is built by the first input that counts, whose coverage then shows its code as
+  // it did when every input built a bridge of its own.
+  (void)shared_settings();
+  if (size == 0) return;
+
+  // The bridge is built once for the run, like the policy: building it (its page script above
+  // all) was a tenth of a short input's processor time. It keeps nothing from one scheme
+  // request to the next: its one store, the data channel, is filled only by posted messages,
+  // which this target never sends, so every input meets the bridge as new. The shell, the
+  // families and the registry are the input's own: the bridge finds them through `families`,
+  // whose registry is made anew in place for each input, and `current_shell`.
+  static std::optional<bridge::FamilyRegistry> families;
+  static Shell* current_shell = nullptr;
+  static bridge::PageBridge& bridge = [&]() -> bridge::PageBridge& {
+    // The application's commands are not the families' business: none is known here.
+    static const bridge::CommandHandler handler = [](bridge::Invocation&) { return false; };
+    families.emplace();
+    bridge::BridgeConfig config;
+    config.invoke_key = std::string(kKey);
+    config.policy = policy;
+    config.families = &*families;
+    config.command_handler = &handler;
+    config.post_to_main = [](std::function<void()> task) {
+      current_shell->post_to_main(std::move(task));
+    };
+    return *new bridge::PageBridge(std::move(config));
+  }();
+
   Shell shell;
-  bridge::FamilyRegistry families;
-  // The application's commands are not the families' business: none is known here.
-  const bridge::CommandHandler handler = [](bridge::Invocation&) { return false; };
-  bridge::BridgeConfig config;
-  config.invoke_key = std::string(kKey);
-  config.policy = policy;
-  config.families = &families;
-  config.command_handler = &handler;
-  config.post_to_main = [&shell](std::function<void()> task) {
-    shell.post_to_main(std::move(task));
-  };
-  bridge::PageBridge bridge(std::move(config));
-  for (auto& family : shell::make_builtin_families(shell)) (void)families.add(std::move(family));
-  (void)families.add(bridge.make_data_channel_family());
+  current_shell = &shell;
+  families.emplace();
+  for (auto& family : shell::make_builtin_families(shell)) (void)families->add(std::move(family));
+  (void)families->add(bridge.make_data_channel_family());
+  // The families hold the shell: they go first, before the next input's.
+  struct Release {
+    ~Release() {
+      families.reset();
+      current_shell = nullptr;
+    }
+  } release;
 
   std::vector<std::uint64_t> numbers;
   // One call: the operation and its arguments as `in` describes them.
   auto call = [&](std::size_t operation, Reader& in) {
     const std::string& command = keys[operation];
-    json args = json::object();
-    for (int n = in.byte() % 5; n > 0; --n) {
-      const std::string_view name = kNames[in.byte() % std::size(kNames)];
-      args[std::string(name)] = value_from(in, numbers);
-    }
-    Request request(percent_encoded(command), bridge::to_json_text(args));
+    Request request(paths[operation], arguments_from(in, numbers));
     int answers = 0;
     std::optional<bridge::SchemeResponse> answer;
     watchdog.arm(command);
@@ -451,8 +615,9 @@ void play(const std::uint8_t* data, std::size_t size) {
     watchdog.disarm();
     if (answers > 1) std::abort();  // one request, at most one answer
     if (answer && answer->status == 200) {
-      const std::string body(answer->body.begin(), answer->body.end());
-      if (auto value = bridge::parse_json(body)) remember_numbers(*value, numbers);
+      remember_numbers(
+          std::string_view(reinterpret_cast<const char*>(answer->body.data()), answer->body.size()),
+          numbers);
     }
   };
 
@@ -484,8 +649,14 @@ void play(const std::uint8_t* data, std::size_t size) {
 // default) to catch uses after free. A use is still caught while the block is among the last
 // 16 MiB freed, which covers a call and the calls before it in an input, while the smaller
 // quarantine lets freed memory be reused instead of new pages being faulted in: about 40 %
-// less processor time per input, and a quarter of the memory. ASAN_OPTIONS still wins.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+// less processor time per input, and a quarter of the memory.
+// Every allocation also records the stack it came from, for the report of a use after free;
+// 8 frames instead of 30 name the caller that matters and save a few percent of the run. To
+// read a report with whole stacks, replay the input with ASAN_OPTIONS=malloc_context_size=30
+// (ASAN_OPTIONS wins over these defaults).
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:malloc_context_size=8";
+}
 
 // libFuzzer's entropic scheduling keeps a count for every coverage feature an input reaches.
 // Every input here runs the whole bridge, so each one reaches tens of thousands of features, and
