@@ -26,7 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/win/com.h"
+
 namespace {
+
+using quillora::shell::win::ComObject;
 
 // The dragged files: a plain name and one with letters outside ASCII (two bytes and three
 // bytes in UTF-8), which the page must receive intact.
@@ -61,37 +65,10 @@ HGLOBAL text() {
   return memory;
 }
 
-template <typename I>
-class Unknown : public I {
- public:
-  explicit Unknown(const IID& iid) : iid_(iid) {}
-  virtual ~Unknown() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, iid_)) {
-      *out = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-
- private:
-  IID iid_;
-  LONG references_ = 1;
-};
-
-class Data final : public Unknown<IDataObject> {
+class Data final : public ComObject<IDataObject> {
  public:
   explicit Data(bool files)
-      : Unknown(IID_IDataObject),
+      : ComObject(IID_IDataObject),
         format_{static_cast<CLIPFORMAT>(files ? CF_HDROP : CF_UNICODETEXT), nullptr,
                 DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
         files_(files) {}
@@ -132,9 +109,9 @@ class Data final : public Unknown<IDataObject> {
   bool files_;
 };
 
-class Source final : public Unknown<IDropSource> {
+class Source final : public ComObject<IDropSource> {
  public:
-  Source() : Unknown(IID_IDropSource) {}
+  Source() : ComObject(IID_IDropSource) {}
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     return (keys & MK_LBUTTON) != 0 ? S_OK : DRAGDROP_S_DROP;
