@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/page_bridge.h"
@@ -51,8 +52,9 @@ struct WindowEvents {
   // A posted message, with the platform's word on the sending document's address and the
   // channel's own answer to it where the platform has one, else null (see
   // PageBridge::handle_message).
-  std::function<void(std::shared_ptr<bridge::PageConnection>, std::string message,
-                     std::string shown_url, std::shared_ptr<bridge::MessageAnswer> answer)>
+  // The texts are read before the call returns (a message can be megabytes: no copy is made).
+  std::function<void(std::shared_ptr<bridge::PageConnection>, std::string_view message,
+                     std::string_view shown_url, std::shared_ptr<bridge::MessageAnswer> answer)>
       message;
   std::function<void(NativeWindow&, const DragEvent&)> drag;
   // The user activated `item` in one of the window's menus (its bar or a context menu). The

@@ -93,8 +93,9 @@ Result<NativeWindow*> ShellRuntime::create_window(WindowPlan plan) {
                                  bridge::SchemeRequest& request, bridge::SchemeResponder respond) {
     guarded([&] { bridge_->handle_scheme_request(std::move(page), request, std::move(respond)); });
   };
-  events.message = [this](std::shared_ptr<bridge::PageConnection> page, std::string message,
-                          std::string shown_url, std::shared_ptr<bridge::MessageAnswer> answer) {
+  events.message = [this](std::shared_ptr<bridge::PageConnection> page, std::string_view message,
+                          std::string_view shown_url,
+                          std::shared_ptr<bridge::MessageAnswer> answer) {
     guarded(
         [&] { bridge_->handle_message(std::move(page), message, shown_url, std::move(answer)); });
   };

@@ -31,7 +31,11 @@ GtkMessageAnswer::~GtkMessageAnswer() {
 
 void GtkMessageAnswer::send(std::string text) {
   if (reply_ == nullptr) return;
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  // The engine reads the text from the bytes; they own it, so it is not copied once more.
+  auto* owned = new std::string(std::move(text));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer held) { delete static_cast<std::string*>(held); },
+      owned);
   JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply_, value);

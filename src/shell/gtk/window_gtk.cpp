@@ -172,10 +172,9 @@ gboolean GtkNativeWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   // target of a navigation in progress, while the old document still runs and posts: it only
   // serves the bridge as a check against the sender's own address, carried in the message.
   const gchar* address = webkit_web_view_get_uri(self->webview_);
-  std::string message(text != nullptr ? text : "");
-  g_free(text);
-  self->events_.message(self->page_, std::move(message), address != nullptr ? address : "",
+  self->events_.message(self->page_, text != nullptr ? text : "", address != nullptr ? address : "",
                         std::make_shared<GtkMessageAnswer>(reply, value));
+  g_free(text);
   return TRUE;
 }
 

@@ -133,7 +133,7 @@ Result<void> WebViewHost::hook_events() {
         // target); the bridge checks it against the sender's own address in the message.
         LPWSTR source = nullptr;
         std::string document = SUCCEEDED(args->get_Source(&source)) ? take_string(source) : "";
-        self->events_->message(self->page_, std::move(body), std::move(document), nullptr);
+        self->events_->message(self->page_, body, document, nullptr);
         return S_OK;
       });
   if (HRESULT hr = webview_->add_WebMessageReceived(message.get(), &token); FAILED(hr)) {
