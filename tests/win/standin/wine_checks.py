@@ -657,17 +657,22 @@ def expect_inside_client(event, payload):
            f"{event} at {position}, outside the 800 by 600 client area")
 
 
+def expect_files_dragged(heard, last):
+    """The page heard drag-enter with the dropped files, drag-overs, and then `last` alone."""
+    names = [event for event, _ in heard]
+    expect(names and names[0] == "drag-enter" and names[-1] == last
+           and set(names[1:-1]) == {"drag-over"},
+           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
+    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+
+
 def check_drop_files(result, record, _):
     """Two files (one name outside ASCII) dragged from another program with copy, move and
     link allowed and released over the window: the page hears drag-enter with both paths,
     drag-over while the pointer moves, and drag-drop with both paths where the button was
     released, nothing after; the source is told the drop took a copy."""
     drag, heard, told = one_drag(result, record, 0)
-    names = [event for event, _ in heard]
-    expect(names and names[0] == "drag-enter" and names[-1] == "drag-drop"
-           and set(names[1:-1]) == {"drag-over"},
-           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
-    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+    expect_files_dragged(heard, "drag-drop")
     expect(heard[-1][1]["paths"] == DROPPED_FILES, f"drag-drop paths {heard[-1][1]['paths']}")
     for event, payload in heard:
         expect_inside_client(event, payload)
@@ -685,11 +690,7 @@ def check_drop_link_only_refused(result, record, _):
     take): the page hears the drag come and go (drag-enter, drag-over, drag-leave) but never a
     drop, and the source is told nothing was taken at any point."""
     _, heard, told = one_drag(result, record, 1)
-    names = [event for event, _ in heard]
-    expect(names and names[0] == "drag-enter" and names[-1] == "drag-leave"
-           and set(names[1:-1]) == {"drag-over"},
-           f"the page heard {names[:3]} ... {names[-3:]} ({len(names)} events)")
-    expect(heard[0][1]["paths"] == DROPPED_FILES, f"drag-enter paths {heard[0][1]['paths']}")
+    expect_files_dragged(heard, "drag-leave")
     expect(told["effect"] == 0 and set(told["feedback"]) == {0},
            f"the source was told {told}, expected no effect at all")
 

@@ -25,7 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "call_args.h"
+
 namespace {
+
+using standin::json_string;
+using standin::to_utf8;
 
 std::mutex lock;
 HANDLE record = INVALID_HANDLE_VALUE;
@@ -38,32 +43,6 @@ HHOOK after_hook = nullptr;
 
 // The messages of a window being handled on the hooked thread, innermost last.
 std::vector<std::pair<HWND, UINT>> handling;
-
-std::string json_text(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string utf8(const wchar_t* text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(size) - 1);
-  return out;
-}
 
 std::string window_text(HWND window) {
   char text[32];
@@ -94,7 +73,7 @@ std::string handling_of(HWND window) {
   for (const auto& [handled, message] : handling) {
     if (handled != window) continue;
     if (out.size() > 1) out += ",";
-    out += json_text(message_name(message));
+    out += json_string(message_name(message));
   }
   return out + "]";
 }
@@ -124,13 +103,13 @@ LRESULT CALLBACK before_message(int code, WPARAM w, LPARAM l) {
     const char* name = message_name(sent->message);
     std::lock_guard hold(lock);
     if (name != nullptr && tracked(sent->hwnd)) {
-      std::string members = "\"message\":" + json_text(name) +
+      std::string members = "\"message\":" + json_string(name) +
                             ",\"window\":" + window_text(sent->hwnd) +
                             ",\"wparam\":" + std::to_string(sent->wParam) +
                             ",\"handling\":" + handling_of(sent->hwnd);
       if (sent->message == WM_SETTINGCHANGE) {
         const auto* setting = reinterpret_cast<const wchar_t*>(sent->lParam);
-        members += ",\"setting\":" + (setting != nullptr ? json_text(utf8(setting)) : "null");
+        members += ",\"setting\":" + (setting != nullptr ? json_string(to_utf8(setting)) : "null");
         handling.emplace_back(sent->hwnd, sent->message);
       }
       write_line(members);
@@ -180,7 +159,7 @@ HRESULT WINAPI DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value
     stored = std::to_string(*static_cast<const DWORD*>(value));
   }
   write_line("\"call\":\"DwmSetWindowAttribute\",\"window\":" + window_text(window) +
-             ",\"class\":" + json_text(utf8(window_class)) +
+             ",\"class\":" + json_string(to_utf8(window_class)) +
              ",\"visible\":" + (window != nullptr && IsWindowVisible(window) ? "true" : "false") +
              ",\"attribute\":" + std::to_string(attribute) + ",\"size\":" + std::to_string(size) +
              ",\"value\":" + stored + ",\"handling\":" + handling_of(window) +
