@@ -64,6 +64,22 @@ class MainWindowTest(E2ETestCase):
         self.assertIsNone(self.service.requests[0][2].get("Cookie"))
         x = self.x()
         first_window = x.wait_window("Quillora", pid=first.proc.pid)
+        profile = os.path.join(self.home, ".local", "share", "com.build-test-kelo.app")
+
+        # The engine's storage is not safe for two processes that open it within moments of a
+        # write: a second process that opened the store before the first one's write reached
+        # it, and then closed, took the stored items with it (docs/settings.md). A person
+        # starts the second window later than that; so does this test.
+        def stored_on_disk():
+            folder = os.path.join(profile, "localstorage")
+            if not os.path.isdir(folder):
+                return False
+            for name in os.listdir(folder):
+                with open(os.path.join(folder, name), "rb") as f:
+                    if "kept".encode("utf-16-le") in f.read():
+                        return True
+            return False
+        wait_for(stored_on_disk, what="the first process's stored item on disk")
 
         # A second launch while the first runs: an independent process and window, same profile.
         second = self.launch()
@@ -76,7 +92,6 @@ class MainWindowTest(E2ETestCase):
         x.close_window(first_window)
         self.assertExitsWith(first, 0)
 
-        profile = os.path.join(self.home, ".local", "share", "com.build-test-kelo.app")
         self.assertTrue(os.path.isdir(profile), "no profile folder at " + profile)
 
         third = self.launch()
