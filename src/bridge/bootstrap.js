@@ -21,6 +21,18 @@
   var DOCUMENT_ORIGIN = self.origin;
   var JSON_TYPE = 'application/json';
   var BYTES_TYPE = 'application/octet-stream';
+  // Every call defines two properties on window and deletes them again. In JavaScriptCore a
+  // property deleted from the global object leaves it in a layout that the next lookup of a
+  // global name (window, ArrayBuffer, ...) rebuilds, at a cost that grows with the window's
+  // properties. So the functions of a call reach the window and the builtins they need through
+  // these variables, not through global names; the page's own lookups still pay it once.
+  var win = window;
+  var StringOf = String;
+  var BufferType = ArrayBuffer;
+  var isView = ArrayBuffer.isView;
+  var isArray = Array.isArray;
+  var MapType = Map;
+  var fromEntries = Object.fromEntries;
   var bind = Function.prototype.bind;
   var defineProperty = Object.defineProperty;
   var createObject = Object.create;
@@ -83,13 +95,13 @@
     do {
       id = randomId();
       name = '_' + id;
-    } while (hasOwn(window, name));
+    } while (hasOwn(win, name));
     callbackDescriptor.value = function (result) {
-      if (once) delete window[name];
+      if (once) delete win[name];
       return callback && callback(result);
     };
     try {
-      defineProperty(window, name, callbackDescriptor);
+      defineProperty(win, name, callbackDescriptor);
     } finally {
       callbackDescriptor.value = undefined;
     }
@@ -97,7 +109,7 @@
   }
 
   function callPageFunction(id, value) {
-    var f = window['_' + id];
+    var f = win['_' + id];
     if (typeof f === 'function') {
       f(value);
     } else {
@@ -154,15 +166,15 @@
   Channel.prototype.toJSON = function () { return '__CHANNEL__:' + this.id; };
 
   function isBytesPayload(payload) {
-    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload);
+    return payload instanceof BufferType || isView(payload) || isArray(payload);
   }
 
   function toBytes(payload) {
-    if (payload instanceof ArrayBuffer) return new Uint8Array(payload);
-    if (ArrayBuffer.isView(payload)) {
-      return new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
+    if (payload instanceof BufferType) return new Bytes(payload);
+    if (isView(payload)) {
+      return new Bytes(payload.buffer, payload.byteOffset, payload.byteLength);
     }
-    return new Uint8Array(payload);
+    return new Bytes(payload);
   }
 
   // Bytes as the JSON text of an array of numbers ("[0,1,255]"), written digit by digit into a
@@ -239,7 +251,7 @@
   }
 
   function replacer(key, value) {
-    if (value instanceof Map) return Object.fromEntries(value);
+    if (value instanceof MapType) return fromEntries(value);
     if (value instanceof Channel) return '__CHANNEL__:' + value.id;
     return value;
   }
@@ -277,7 +289,7 @@
     var views = [];
     var mark = null;
     var text = stringify(value, function (key, item) {
-      if (item instanceof Uint8Array || item instanceof ArrayBuffer) {
+      if (item instanceof Bytes || item instanceof BufferType) {
         if (mark === null) {
           var draw = randomValues(new Uint32(2));
           mark = '__quillora_bytes_' + draw[0] + '_' + draw[1] + '_';
@@ -345,11 +357,11 @@
     var extra = (message.options && message.options.headers) || {};
     var names = objectKeys(extra);
     for (var i = 0; i < names.length; i++) {
-      if (!reservedHeaders[String(names[i]).toLowerCase()]) headers[names[i]] = String(extra[names[i]]);
+      if (!reservedHeaders[StringOf(names[i]).toLowerCase()]) headers[names[i]] = StringOf(extra[names[i]]);
     }
     headers['Content-Type'] = bytes ? BYTES_TYPE : JSON_TYPE;
-    headers[config.callbackHeader] = String(message.callback);
-    headers[config.errorHeader] = String(message.error);
+    headers[config.callbackHeader] = StringOf(message.callback);
+    headers[config.errorHeader] = StringOf(message.error);
     headers[config.keyHeader] = KEY;
     var init = createObject(null);
     init.method = 'POST';
@@ -392,11 +404,11 @@
     return new Promise(function (resolve, reject) {
       var callback = registerCallback(function (value) {
         resolve(value);
-        delete window['_' + error];
+        delete win['_' + error];
       }, true);
       var error = registerCallback(function (value) {
         reject(value);
-        delete window['_' + callback];
+        delete win['_' + callback];
       }, true);
       var message = { cmd: cmd, callback: callback, error: error, payload: payload, options: options };
       if (hasMessageChannel()) {
