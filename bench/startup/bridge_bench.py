@@ -12,8 +12,8 @@ and each batch gives one per-call figure: the median from 50 batches of 100 call
 Figures, each the median over the rounds (each round runs the floor and both transports anew,
 so every ratio compares figures of the same moment):
 - per call: median over 5,000 sequential calls and 99th percentile over 2,000;
-- bursts of 10,000 calls with 100 in flight: calls per second (the median burst), calls lost
-  (never settled) and failed;
+- bursts of 10,000 calls with 100 in flight, ten a round: calls per second (the median burst),
+  calls lost (never settled) and failed;
 - 10 MB of bytes through the bench program's `echo` command and back (the floor echoes a POST
   body from its bare scheme handler), ten times: the first call apart (it pays for the engine's
   and the allocator's first large buffers), and the median of the nine after it;
@@ -38,6 +38,9 @@ PORT = bench_port()
 ORIGIN = "http://127.0.0.1:%d" % PORT
 MB10 = 10 * 1024 * 1024
 ECHOES = 10
+# Bursts a round, on each side: a burst takes a fraction of a second, and its rate moves by a
+# third from one burst to the next, so a round takes the median of ten.
+BURSTS = 10
 
 COMMON = r"""
 async function sequential(total, batch, call) {
@@ -144,7 +147,7 @@ addEventListener('load', async () => {
     const perCall = await sequential(2000, 20, call);
     const perCallFine = await sequential(5000, 100, call);
     const bursts = [];
-    for (let i = 0; i < 3; i++) bursts.push(await burst(10000, 100, call));
+    for (let i = 0; i < @BURSTS@; i++) bursts.push(await burst(10000, 100, call));
     result[name] = {perCall, perCallFine, bursts};
   }
   result.scheme.echoes = await timed(@ECHOES@, echo);
@@ -292,7 +295,7 @@ def main():
         for number in range(rounds):
             first = number == 0
             floor_result = service.run([floor, ORIGIN + "/", "--bridge"], display,
-                                       page(FLOOR_PAGE, 3, 3)) or {}
+                                       page(FLOOR_PAGE, BURSTS, 3)) or {}
             # A round without a figure keeps its place (an empty entry), so that the rounds'
             # own ratios pair figures of the same round.
             for transport in floors:
@@ -300,7 +303,7 @@ def main():
                                          if transport in floor_result else {})
             for transport, csp in (("scheme", False), ("message", True)):
                 result = service.run([quillora], display,
-                                     page(QUILLORA_PAGE, 10 if first else 3, 4), csp)
+                                     page(QUILLORA_PAGE, BURSTS, 4), csp)
                 if not result:
                     problems.append("round %d, %s: no result from the program" % (number + 1, transport))
                     ours[transport].append({})
