@@ -97,7 +97,7 @@ void PageBridge::on_main(std::function<void()> task) {
 void PageBridge::handle_scheme_request(std::shared_ptr<PageConnection> page, SchemeRequest& request,
                                        SchemeResponder respond) {
   SchemeDecoding decoded =
-      decode_scheme_request(request, config_.invoke_key, page && page->alive());
+      decode_scheme_request(request, config_.invoke_key, page && page->alive(), &last_origin_);
   if (auto* response = std::get_if<SchemeResponse>(&decoded)) {
     respond(std::move(*response));
     return;

@@ -79,6 +79,13 @@ struct BridgeConfig {
 
 class DataChannel;
 
+// The last Origin header of a scheme request that parsed, and its address. A document's
+// requests all carry the same one, and parsing it was about a tenth of handling a small request.
+struct LastOrigin {
+  std::string text;
+  url::Url url;
+};
+
 class PageBridge {
  public:
   explicit PageBridge(BridgeConfig config);
@@ -127,6 +134,8 @@ class PageBridge {
     url::Url url;
   };
   std::optional<CheckedDocument> last_document_;
+  // The scheme's last Origin header and its address (see decode_scheme_request).
+  std::optional<LastOrigin> last_origin_;
 
   BridgeConfig config_;
   std::string bootstrap_;

@@ -60,7 +60,7 @@ std::string command_from_path(std::string_view path) {
 }
 
 SchemeDecoding decode_scheme_request(SchemeRequest& request, std::string_view invoke_key,
-                                     bool page_alive) {
+                                     bool page_alive, std::optional<LastOrigin>* last) {
   const std::string method = request.method();
   if (method == "OPTIONS") return preflight_response();
   if (method != "POST") return plain_text_response(405, "only POST and OPTIONS are allowed");
@@ -82,8 +82,14 @@ SchemeDecoding decode_scheme_request(SchemeRequest& request, std::string_view in
 
   auto origin_text = text_header(request, "Origin");
   if (!origin_text) return malformed(origin_text.error());
-  auto origin = url::Url::parse(*origin_text);
-  if (!origin) return malformed("Origin header is not a valid URL");
+  std::optional<url::Url> origin;
+  if (last != nullptr && *last && (*last)->text == *origin_text) {
+    origin = (*last)->url;
+  } else {
+    origin = url::Url::parse(*origin_text);
+    if (!origin) return malformed("Origin header is not a valid URL");
+    if (last != nullptr) *last = LastOrigin{*origin_text, *origin};
+  }
 
   auto callback = id_header(request, wire::kCallbackHeader);
   if (!callback) return malformed(callback.error());

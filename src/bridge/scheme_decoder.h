@@ -31,9 +31,10 @@ struct SchemeHead {
 // A request to serve, a response to send at once, or no answer at all.
 using SchemeDecoding = std::variant<SchemeHead, SchemeResponse, WrongInvokeKey>;
 
-// Reads everything but the body.
+// Reads everything but the body. With `last`, an Origin equal to the one it holds is taken
+// from it, and one that parses anew replaces it.
 SchemeDecoding decode_scheme_request(SchemeRequest& request, std::string_view invoke_key,
-                                     bool page_alive);
+                                     bool page_alive, std::optional<LastOrigin>* last = nullptr);
 
 // Reads the body of an admitted request into `head.request.body`, at most kMaxRequestBytes of
 // it. The response to send instead when the body is too large (413) or unreadable (500).

@@ -53,6 +53,30 @@ TEST(Dispatch, AnswersAndErrorTexts) {
   }
 }
 
+TEST(Dispatch, EachRequestIsJudgedByItsOwnOrigin) {
+  // One bridge, one request after another: the bridge keeps the last Origin it read, and a
+  // request with another one (or one that does not parse) must not be judged by it.
+  struct Step {
+    std::string_view origin;
+    std::string_view expected;  // the reply body, or the 500 text
+  };
+  const Step steps[] = {
+      {"http://127.0.0.1:1420", R"("Quillora")"},
+      {"https://elsewhere.example", R"("Command plugin:app|name not allowed by ACL")"},
+      {"http://127.0.0.1:1420", R"("Quillora")"},
+      {"not a url", "Origin header is not a valid URL"},
+      {"http://127.0.0.1:1421", R"("Command plugin:app|name not allowed by ACL")"},
+      {"http://127.0.0.1:1420", R"("Quillora")"},
+  };
+  TestBridge t;
+  for (const Step& step : steps) {
+    FakeSchemeRequest request = FakeSchemeRequest::post("plugin%3Aapp%7Cname", "{}", step.origin);
+    auto response = t.scheme(request);
+    ASSERT_TRUE(response) << step.origin;
+    EXPECT_EQ(body_text(*response), step.expected) << step.origin;
+  }
+}
+
 TEST(Dispatch, DataChannelFetchIsNeverRefused) {
   // Not in the policy, asked by a remote page: still reaches the fetch operation.
   TestBridge t;
