@@ -6,12 +6,12 @@ does the same round trips to a bare scheme handler and a bare message handler th
 once (the message floor answers by evaluating one constant script; a second message floor
 answers through the engine's message handler with reply, the way the program's Linux message
 channel answers). performance.now() is coarse in the engine (whole milliseconds), so calls are timed in batches
-and each batch gives one per-call figure: the median from 50 batches of 100 calls (a step of
-0.01 ms), the 99th percentile from 100 batches of 20.
+and each batch gives one per-call figure: the median from 40 batches of 250 calls (a step of
+0.004 ms), the 99th percentile from 100 batches of 20.
 
 Figures, each the median over the rounds (each round runs the floor and both transports anew,
 so every ratio compares figures of the same moment):
-- per call: median over 5,000 sequential calls and 99th percentile over 2,000;
+- per call: median over 10,000 sequential calls and 99th percentile over 2,000;
 - bursts of 10,000 calls with 100 in flight, ten a round: calls per second (the median burst),
   calls lost (never settled) and failed;
 - 10 MB of bytes through the bench program's `echo` command and back (the floor echoes a POST
@@ -109,7 +109,7 @@ async function image() {
 addEventListener('load', async () => {
   await sequential(100, 20, greet);
   const perCall = await sequential(2000, 20, greet);
-  const perCallFine = await sequential(5000, 100, greet);
+  const perCallFine = await sequential(10000, 250, greet);
   const bursts = [];
   for (let i = 0; i < @BURSTS@; i++) {
     bursts.push(await burst(10000, 100, greet));
@@ -145,7 +145,7 @@ addEventListener('load', async () => {
   for (const [name, call] of [['scheme', viaScheme], ['message', viaMessage], ['reply', viaReply]]) {
     await sequential(100, 20, call);
     const perCall = await sequential(2000, 20, call);
-    const perCallFine = await sequential(5000, 100, call);
+    const perCallFine = await sequential(10000, 250, call);
     const bursts = [];
     for (let i = 0; i < @BURSTS@; i++) bursts.push(await burst(10000, 100, call));
     result[name] = {perCall, perCallFine, bursts};
