@@ -173,7 +173,8 @@ gboolean GtkNativeWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   gsize size = 0;
   const auto* chars =
       bytes != nullptr ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  const std::string_view text = chars != nullptr ? std::string_view(chars, size) : std::string_view();
+  const std::string_view text =
+      chars != nullptr ? std::string_view(chars, size) : std::string_view();
   // WebKitGTK does not say which document posted a message. The view's address names the
   // target of a navigation in progress, while the old document still runs and posts: it only
   // serves the bridge as a check against the sender's own address, carried in the message.
@@ -181,6 +182,7 @@ gboolean GtkNativeWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   self->events_.message(self->page_, text, address != nullptr ? address : "",
                         std::make_shared<GtkMessageAnswer>(reply, value));
   if (bytes != nullptr) g_bytes_unref(bytes);
+  if (size >= kLargeMessage) release_heap_soon();
   return TRUE;
 }
 
