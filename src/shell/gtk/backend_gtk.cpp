@@ -60,11 +60,11 @@ Result<void> GtkBackend::init() {
   // UTF-8 text, the bytes, the reply, the answer's base64 text), freed again when the call ends.
   // glibc starts with such blocks mapped and unmapped one by one, and hands freed heap back
   // whenever more than twice that size is free at its top, so the next call's blocks come as
-  // fresh pages, each costing a page fault on first touch: about a tenth of a 10 MB echo over
-  // messages (docs/benchmarks.md). Blocks up to 32 MiB now come from the heap, and up to
-  // 64 MiB of free heap stays for the next call: the upper end of what glibc moves to by
-  // itself after the first large blocks. A second after the last large message the free heap
-  // goes back to the system all the same (release_heap_soon).
+  // fresh pages, each costing a page fault on first touch: that made a 10 MB echo over messages
+  // take about a third longer (docs/benchmarks.md). Blocks up to 32 MiB now come from the heap,
+  // and up to 64 MiB of free heap stays for the next call: the upper end of what glibc moves to
+  // by itself after the first large blocks. A second after the last large message the free
+  // heap goes back to the system all the same (release_heap_soon).
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // The window's class (X11) and app id (Wayland) are the application identifier, which also
