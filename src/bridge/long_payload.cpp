@@ -17,18 +17,11 @@ constexpr std::array<bool, 256> make_digits() {
 }
 constexpr std::array<bool, 256> kDigits = make_digits();
 
-bool all_base64(std::string_view text) {
-  // One test per character, without a branch per character.
-  bool all = true;
-  for (char c : text) all &= kDigits[static_cast<unsigned char>(c)];
-  return all;
-}
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  Scanner(std::string_view text, CutCheck check) : text_(text), check_(check) {}
 
   std::optional<CutPayload> cut() {
     skip_space();
@@ -56,7 +49,8 @@ class Scanner {
         const std::size_t end = json_string_end(text_, at_);
         if (end == std::string_view::npos) return std::nullopt;
         const std::string_view digits = text_.substr(at_ + 1, end - at_ - 2);
-        if (digits.size() < kMinCutPayload || !all_base64(digits)) return std::nullopt;
+        if (digits.size() < kMinCutPayload) return std::nullopt;
+        if (check_ == CutCheck::kDigits && !all_base64_digits(digits)) return std::nullopt;
         payload.emplace(at_, end);
         at_ = end;
       } else if (!skip_value()) {
@@ -111,11 +105,21 @@ class Scanner {
   }
 
   std::string_view text_;
+  CutCheck check_;
   std::size_t at_ = 0;
 };
 
 }  // namespace
 
-std::optional<CutPayload> cut_long_payload(std::string_view text) { return Scanner(text).cut(); }
+bool all_base64_digits(std::string_view text) {
+  // One test per character, without a branch per character.
+  bool all = true;
+  for (char c : text) all &= kDigits[static_cast<unsigned char>(c)];
+  return all;
+}
+
+std::optional<CutPayload> cut_long_payload(std::string_view text, CutCheck check) {
+  return Scanner(text, check).cut();
+}
 
 }  // namespace quillora::bridge

@@ -22,10 +22,21 @@ struct CutPayload {
   std::string_view payload;  // the payload string's characters, within the original text
 };
 
+// Whether the payload's characters are looked at before it is cut.
+enum class CutCheck {
+  kDigits,  // only base64 digits and "=" are cut
+  kNone,    // any string: the caller checks the characters before it takes them as the value
+};
+
 // Cuts when the text is an object whose keys have no escapes, with one "payload" member whose
-// value is a string of at least kMinCutPayload base64 digits and "=". Nothing otherwise (it
-// stops looking at a "payload" of any other value): the text is then read as it came. Whether
-// the rest is well formed is left to the reader.
-std::optional<CutPayload> cut_long_payload(std::string_view text);
+// value is a string of at least kMinCutPayload characters (base64 digits and "=" under
+// CutCheck::kDigits). Nothing otherwise (it stops looking at a "payload" of any other value):
+// the text is then read as it came. Whether the rest is well formed is left to the reader.
+std::optional<CutPayload> cut_long_payload(std::string_view text,
+                                           CutCheck check = CutCheck::kDigits);
+
+// Whether `text` holds base64 digits and "=" alone: then its characters are its value as a JSON
+// string.
+bool all_base64_digits(std::string_view text);
 
 }  // namespace quillora::bridge

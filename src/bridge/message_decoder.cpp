@@ -74,8 +74,12 @@ Result<BridgeBody> payload_body(const json& message, json& payload,
                                 std::optional<std::string_view> cut) {
   const auto marker = message.find(wire::kBytesMember);
   const bool base64 = marker != message.end() && *marker == wire::kBytesBase64;
-  // Cut digits stand for themselves as a string everywhere else.
-  if (cut && !base64) payload = std::string(*cut);
+  // Cut digits stand for themselves as a string everywhere else. Other characters might not
+  // (an escape): the caller reads the text again as it came.
+  if (cut && !base64) {
+    if (!all_base64_digits(*cut)) return make_error("the payload was cut with other characters");
+    payload = std::string(*cut);
+  }
   if (marker == message.end() || !(marker->is_string() || *marker == true)) {
     return BridgeBody::from_json(std::move(payload));
   }
@@ -181,15 +185,13 @@ std::optional<MessageEnvelope> read_envelope(std::string_view text) {
   return MessageEnvelope{*reader.callback_id, *reader.error_id, std::move(*reader.invoke_key)};
 }
 
-Result<PostedMessage> decode_message(std::string_view text) {
-  std::optional<CutPayload> cut = cut_long_payload(text);
+namespace {
+
+// Reads the message from `text`; `cut` holds the payload string's characters when they were cut
+// out of it (its place in `text` holds "").
+Result<PostedMessage> read_message(std::string_view text, std::optional<std::string_view> cut) {
   // The message's own object is one level around the payload.
-  auto parsed = parse_json_with_byte_runs(cut ? std::string_view(cut->text) : text, 1);
-  if (!parsed && cut) {
-    // Read again as it came, for the message that names the place in the page's own text.
-    cut.reset();
-    parsed = parse_json_with_byte_runs(text, 1);
-  }
+  auto parsed = parse_json_with_byte_runs(text, 1);
   if (!parsed) return Error{parsed.error()};
   json& message = *parsed;
   if (!message.is_object()) return make_error(invalid_type(message, "a bridge message"));
@@ -212,8 +214,7 @@ Result<PostedMessage> decode_message(std::string_view text) {
   out.error = *error;
 
   if (payload == message.end()) return make_error(missing("payload"));
-  auto body = payload_body(message, payload_value,
-                           cut ? std::optional<std::string_view>(cut->payload) : std::nullopt);
+  auto body = payload_body(message, payload_value, cut);
   if (!body) return Error{body.error()};
   out.body = std::move(*body);
 
@@ -235,6 +236,20 @@ Result<PostedMessage> decode_message(std::string_view text) {
     out.opaque_origin = *origin == "null";
   }
   return out;
+}
+
+}  // namespace
+
+Result<PostedMessage> decode_message(std::string_view text) {
+  // A long payload string is cut out without its characters being looked at first: a base64
+  // payload's digits are checked as they are decoded, any other's only when the rest was read.
+  // A message that fails to read with the cut is read again as it came, so that its value or
+  // its fault is always the one of the whole text, named at its place in the page's text.
+  if (std::optional<CutPayload> cut = cut_long_payload(text, CutCheck::kNone)) {
+    auto decoded = read_message(cut->text, std::string_view(cut->payload));
+    if (decoded) return decoded;
+  }
+  return read_message(text, std::nullopt);
 }
 
 }  // namespace quillora::bridge

@@ -1,5 +1,6 @@
 #include "shell/gtk/backend_gtk.h"
 
+#include <malloc.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,7 +31,20 @@ gboolean run_task(gpointer data) {
 
 void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+guint heap_release_source = 0;
+
+gboolean release_heap(gpointer) {
+  heap_release_source = 0;
+  malloc_trim(0);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+void release_heap_soon() {
+  if (heap_release_source != 0) g_source_remove(heap_release_source);
+  heap_release_source = g_timeout_add(1000, release_heap, nullptr);
+}
 
 GtkBackend::GtkBackend() = default;
 
@@ -42,6 +56,17 @@ Result<void> GtkBackend::init() {
   if (syscall(SYS_gettid) != getpid()) {
     return make_error("the event loop must be created on the main thread");
   }
+  // Large bridge payloads take several blocks of megabytes per call (a 10 MB bytes message: its
+  // UTF-8 text, the bytes, the reply, the answer's base64 text), freed again when the call ends.
+  // glibc starts with such blocks mapped and unmapped one by one, and hands freed heap back
+  // whenever more than twice that size is free at its top, so the next call's blocks come as
+  // fresh pages, each costing a page fault on first touch: that made a 10 MB echo over messages
+  // take about a third longer (docs/benchmarks.md). Blocks up to 32 MiB now come from the heap,
+  // and up to 64 MiB of free heap stays for the next call: the upper end of what glibc moves to
+  // by itself after the first large blocks. A second after the last large message the free
+  // heap goes back to the system all the same (release_heap_soon).
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // The window's class (X11) and app id (Wayland) are the application identifier, which also
   // names the desktop entry: docks find the entry, and its icon, by this name.
   g_set_prgname(QUILLORA_IDENTIFIER);

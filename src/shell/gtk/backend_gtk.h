@@ -12,6 +12,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,14 @@
 namespace quillora::shell::gtk {
 
 class GtkNativeWindow;
+
+// Messages of at least this size are large: the heap keeps their freed blocks for the next one
+// (GtkBackend::init) until release_heap_soon's time has passed.
+inline constexpr std::size_t kLargeMessage = 1024 * 1024;
+
+// A second after the last call, the heap's free memory goes back to the system. Called for every
+// large message and large answer, so a run of them keeps it for each other. Main thread.
+void release_heap_soon();
 
 class GtkBackend final : public Backend {
  public:

@@ -1,5 +1,7 @@
 #include "shell/gtk/message_answer_gtk.h"
 
+#include "shell/gtk/backend_gtk.h"
+
 namespace quillora::shell::gtk {
 namespace {
 
@@ -31,6 +33,7 @@ GtkMessageAnswer::~GtkMessageAnswer() {
 
 void GtkMessageAnswer::send(std::string text) {
   if (reply_ == nullptr) return;
+  if (text.size() >= kLargeMessage) release_heap_soon();
   // The engine reads the text from the bytes; they own it, so it is not copied once more.
   auto* owned = new std::string(std::move(text));
   GBytes* bytes = g_bytes_new_with_free_func(

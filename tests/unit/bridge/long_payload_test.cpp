@@ -55,6 +55,54 @@ TEST(LongPayload, CutsOnlyALoneLongPayloadOfBase64Digits) {
   }
 }
 
+// Unchecked, a long payload string is cut whatever its characters; the rest of the rules hold.
+TEST(LongPayload, UncheckedCutTakesAnyLongStringAsItStands) {
+  const std::string escaped = kDigits + "\\u0041-\xC3\xA9";
+  const struct {
+    std::string text;
+    bool cut;
+  } cases[] = {
+      {R"({"cmd":"echo","payload":)" + in_quotes(escaped) + "}", true},
+      {R"({"payload":)" + in_quotes(escaped.substr(kMinCutPayload - 1)) + "}", false},
+      {R"({"payload":)" + in_quotes(escaped) + R"(,"payload":1})", false},
+      {R"({"payload":[)" + in_quotes(escaped) + "]}", false},
+  };
+  for (const auto& c : cases) {
+    auto cut = cut_long_payload(c.text, CutCheck::kNone);
+    EXPECT_EQ(cut.has_value(), c.cut) << c.text.substr(0, 40);
+    if (cut) {
+      EXPECT_EQ(cut->payload, escaped);
+    }
+  }
+}
+
+// A long payload with other characters than digits is read as the JSON reader reads it,
+// escapes included, marked as base64 or not.
+TEST(LongPayload, DecoderReadsOtherCharactersAsTheReaderDoes) {
+  auto message = [](std::string_view payload_text, bool base64) {
+    auto text = nlohmann::json::parse(message_text("greet", "{}"));
+    text["payload"] = "@";
+    if (base64) text["__quilloraBytes"] = "base64";
+    std::string out = text.dump();
+    out.replace(out.find("\"@\""), 3, in_quotes(payload_text));
+    return out;
+  };
+  const std::string escaped = kDigits + "AAA\\u0041";  // the value ends in "AAAA"
+  const std::string value = kDigits + "AAAA";
+
+  auto as_text = decode_message(message(escaped, false));
+  ASSERT_TRUE(as_text) << as_text.error();
+  EXPECT_EQ(as_text->body.json(), value);
+  auto as_bytes = decode_message(message(escaped, true));
+  ASSERT_TRUE(as_bytes) << as_bytes.error();
+  EXPECT_EQ(as_bytes->body.bytes(), from_base64(value).value());
+
+  auto wrong = decode_message(message(kDigits + "-AAA", true));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "bytes payload: invalid value: character `-` at " +
+                               std::to_string(kMinCutPayload) + ", expected a base64 digit");
+}
+
 // Whether the payload was cut or not, the decoder reads what the JSON reader would read.
 TEST(LongPayload, DecoderReadsTheSameValueAndTheSameFaults) {
   Bytes bytes(kMinCutPayload);
