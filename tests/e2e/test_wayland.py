@@ -33,11 +33,12 @@ class WaylandTestCase(WithAccessibilityBus, E2ETestCase):
                           width=1024 * self.scale, height=800 * self.scale)
 
     def toplevel(self, title, parent=None):
-        """The live toplevel titled `title` (its title may start so), once there is one."""
+        """The live toplevel titled `title` (its title may start so), once there is one and the
+        compositor knows its window geometry (a pop-up can get its title first)."""
         def found():
             for toplevel in self.display.toplevels():
                 if (not toplevel.destroyed and toplevel.title is not None
-                        and toplevel.title.startswith(title)):
+                        and toplevel.title.startswith(title) and toplevel.geometry is not None):
                     return toplevel
             return None
         return wait_for(found, what="a Wayland window titled " + title)
