@@ -87,7 +87,7 @@ def start_display():
     collide). Returns the process and the display's name."""
     read_end, write_end = os.pipe()
     display = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                "1280x1024x24", "-nolisten", "tcp"],
+                                "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                pass_fds=(write_end,))
     os.close(write_end)

@@ -89,6 +89,31 @@
   callbackDescriptor.writable = false;
   callbackDescriptor.configurable = true;
 
+  // JavaScriptCore keeps window's properties in a table that a delete after an added property
+  // copies. Deletes in a row instead build a chain of layouts, and past 64 of them window becomes
+  // a table that no lookup of a global name can cache: every global name the page reads from
+  // then on (Math, document, its own globals) costs about 40 times as much, for the rest of the
+  // document. Calls that settle together, such as a Promise.all of 33 calls, are such a row. So
+  // after 32 deletes in a row the bridge adds a property of its own and deletes it again, which
+  // starts the chain anew, at the cost of one table copy.
+  var deletesInRow = 0;
+  var chainMark = '__quillora_layout_' + randomId();
+  var markDescriptor = createObject(null);
+  markDescriptor.value = 0;
+  markDescriptor.configurable = true;
+
+  function deleteCallback(name) {
+    delete win[name];
+    if (++deletesInRow < 32) return;
+    try {
+      if (!hasOwn(win, chainMark)) {
+        defineProperty(win, chainMark, markDescriptor);
+        delete win[chainMark];
+      }
+    } catch (e) {}
+    deletesInRow = 1;
+  }
+
   function registerCallback(callback, once) {
     // A name still held by a pending call (or by the page) is never reused: draw again.
     var id, name;
@@ -97,7 +122,7 @@
       name = '_' + id;
     } while (hasOwn(win, name));
     callbackDescriptor.value = function (result) {
-      if (once) delete win[name];
+      if (once) deleteCallback(name);
       return callback && callback(result);
     };
     try {
@@ -105,6 +130,7 @@
     } finally {
       callbackDescriptor.value = undefined;
     }
+    deletesInRow = 0;
     return id;
   }
 
@@ -404,11 +430,11 @@
     return new Promise(function (resolve, reject) {
       var callback = registerCallback(function (value) {
         resolve(value);
-        delete win['_' + error];
+        deleteCallback('_' + error);
       }, true);
       var error = registerCallback(function (value) {
         reject(value);
-        delete win['_' + callback];
+        deleteCallback('_' + callback);
       }, true);
       var message = { cmd: cmd, callback: callback, error: error, payload: payload, options: options };
       if (hasMessageChannel()) {

@@ -41,7 +41,10 @@
   }
 
   function leftoverCallbacks() {
-    return Object.getOwnPropertyNames(window).filter(function (n) { return /^_\d+$/.test(n); });
+    // The callback properties, and any other name the bridge puts on window for a moment.
+    return Object.getOwnPropertyNames(window).filter(function (n) {
+      return /^_\d+$/.test(n) || n.indexOf('__quillora') === 0;
+    });
   }
 
   function report(data) {
