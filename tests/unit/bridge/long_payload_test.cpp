@@ -16,12 +16,15 @@ const std::string kDigits(kMinCutPayload, 'A');
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A message text and whether its payload is cut out.
+struct CutCase {
+  std::string text;
+  bool cut;
+};
+
 TEST(LongPayload, CutsOnlyALoneLongPayloadOfBase64Digits) {
   const std::string digits = kDigits + "+/9z==";
-  const struct {
-    std::string text;
-    bool cut;
-  } cases[] = {
+  const CutCase cases[] = {
       {R"({"cmd":"echo","payload":)" + in_quotes(digits) + R"(,"options":{"headers":{"a":"}"}}})",
        true},
       {" {\n\"payload\" : " + in_quotes(digits) + " } ", true},
@@ -58,10 +61,7 @@ TEST(LongPayload, CutsOnlyALoneLongPayloadOfBase64Digits) {
 // Unchecked, a long payload string is cut whatever its characters; the rest of the rules hold.
 TEST(LongPayload, UncheckedCutTakesAnyLongStringAsItStands) {
   const std::string escaped = kDigits + "\\u0041-\xC3\xA9";
-  const struct {
-    std::string text;
-    bool cut;
-  } cases[] = {
+  const CutCase cases[] = {
       {R"({"cmd":"echo","payload":)" + in_quotes(escaped) + "}", true},
       {R"({"payload":)" + in_quotes(escaped.substr(kMinCutPayload - 1)) + "}", false},
       {R"({"payload":)" + in_quotes(escaped) + R"(,"payload":1})", false},
